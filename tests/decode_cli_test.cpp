@@ -1,0 +1,146 @@
+// End-to-end tests of the kestavo_decode program.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Result {
+    QString out;
+    QString err;
+    int status = -1;
+};
+
+class DecodeCli : public testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    Result run(const QStringList& args, const QByteArray& input = {}) {
+        QProcess p;
+        p.start(QStringLiteral(KESTAVO_DECODE_PATH), args);
+        EXPECT_TRUE(p.waitForStarted());
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return {QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError()), p.exitCode()};
+    }
+};
+
+const QByteArray kHeader = "line,kind,frame,channel,caption,unit,value,display\r\n";
+
+} // namespace
+
+TEST_F(DecodeCli, CsvRowsForFramesAndTextLines) {
+    const Result r = run({}, "as2 00 01 2A 0 0123 8F 0\r\nnoise\nas1 hi, \"you\"\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, QString(kHeader) + "1,AS2,1,0,CW count,,298,298\r\n"
+                                        "1,AS2,1,1,Charging Status,,0,CHARG\r\n"
+                                        "1,AS2,1,2,Main OBC Resets,,291,1h35m\r\n"
+                                        "1,AS2,1,3,Battery Volt,V,3.91,3.91\r\n"
+                                        "1,AS2,1,4,Satellite Mode,,0,NORM\r\n"
+                                        "3,AS1,,,,,,\"AS1 HI, \"\"YOU\"\"\"\r\n");
+}
+
+TEST_F(DecodeCli, ShortestRoundTripValues) {
+    const Result r = run({}, "AS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0\n");
+    EXPECT_TRUE(r.out.contains("1,AS4,1,11,MainOBC Curr,mA,101.96078431372548,101.96\r\n"));
+    EXPECT_TRUE(r.out.contains("1,AS4,1,12,MissOBC Curr,mA,200,200.00\r\n"));
+    EXPECT_TRUE(r.out.contains("1,AS4,1,21,Battery Volt,V,3.952,3.95\r\n"));
+}
+
+TEST_F(DecodeCli, JsonLines) {
+    const Result r = run({"--format", "jsonl"}, "AS3 1 0 1 1 8C 0\nas1 a\"b\\c\tz\n");
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[4], "{\"line\":1,\"kind\":\"AS3\",\"frame\":1,\"channel\":9,\"caption\":"
+                        "\"Battery Volt\",\"unit\":\"V\",\"value\":3.8890000000000002,"
+                        "\"display\":\"3.89\"}");
+    EXPECT_EQ(lines[6], "{\"line\":2,\"kind\":\"AS1\",\"frame\":null,\"channel\":null,"
+                        "\"caption\":null,\"unit\":null,\"value\":null,"
+                        "\"display\":\"AS1 A\\\"B\\\\C\\tZ\"}");
+}
+
+TEST_F(DecodeCli, FramesNumberOnAcrossFilesWithoutLimit) {
+    QByteArray many;
+    for (int i = 0; i < 150; ++i)
+        many += "AS5 91 C8 80 7A 99 0 1F2E\r\n";
+    const QString a = write("a.txt", many);
+    const QString b = write("b.txt", "\xEF\xBB\xBF"
+                                     "AS5 91 C8 80 7A 99 0 1F2E");
+    const Result r = run({a, b});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.contains("150,AS5,150,28,Satellite Mode,,0,NORM\r\n"));
+    // Line numbers restart in each file; a byte-order mark is not part of the text.
+    EXPECT_TRUE(r.out.endsWith("1,AS5,151,28,Satellite Mode,,0,NORM\r\n"));
+}
+
+TEST_F(DecodeCli, InvalidUtf8BecomesReplacementCharacter) {
+    const Result r = run({"-"}, "as1 \xff\xfe ok\n");
+    EXPECT_EQ(r.out, QString(kHeader) + QString::fromUtf16(u"1,AS1,,,,,,AS1 \uFFFD\uFFFD OK\r\n"));
+}
+
+TEST_F(DecodeCli, LoneCarriageReturnStaysInTheLine) {
+    const Result r = run({}, "AS3 1 0 1 1 8C\r0\r\nAS3 1 0 1 1 8C 0\r");
+    EXPECT_FALSE(r.out.contains("1,AS3"));
+    EXPECT_TRUE(r.out.contains("2,AS3,1,5"));
+}
+
+TEST_F(DecodeCli, UnreadableFileIsReportedAndTheOthersDecoded) {
+    const QString good = write("good.txt", "AS3 1 0 1 1 8C 0\n");
+    const QString missing = dir.filePath("missing.txt");
+    const Result r = run({missing, dir.path(), good});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("cannot read " + missing));
+    EXPECT_TRUE(r.err.contains("cannot read " + dir.path()));
+    EXPECT_EQ(r.err.count('\n'), 2);
+    EXPECT_TRUE(r.out.contains("1,AS3,1,10,Satellite Mode,,0,NORM"));
+}
+
+TEST_F(DecodeCli, OptionsAndUsage) {
+    const struct {
+        QStringList args;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--version"}, 0, "kestavo_decode 0.1\n", ""},
+        {{"--help"}, 0, "usage: kestavo_decode", ""},
+        {{"--format", "xml"}, 2, "", "usage: kestavo_decode"},
+        {{"--format"}, 2, "", "usage: kestavo_decode"},
+        {{"--frobnicate"}, 2, "", "unknown option"},
+        {{"--format=jsonl"}, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.startsWith(QString(c.out)) || !*c.out) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    }
+}
+
+TEST_F(DecodeCli, ClosedPipeEndsQuietlyWithFailure) {
+    QByteArray big;
+    for (int i = 0; i < 200000; ++i)
+        big += "AS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0\n";
+    const QString input = write("big.txt", big);
+    QProcess shell;
+    shell.start("bash", {"-c", QStringLiteral("'%1' '%2' | head -c 10 >/dev/null; "
+                                              "echo ${PIPESTATUS[0]}")
+                                   .arg(KESTAVO_DECODE_PATH, input)});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.readAllStandardOutput().trimmed(), "3");
+    EXPECT_TRUE(shell.readAllStandardError().isEmpty());
+}
