@@ -1,0 +1,100 @@
+// Decode pass throughput against a pass that only splits the same text into lines.
+#include "beacon_text.h"
+#include "frame_decoder.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace kestavo;
+
+namespace {
+
+const QString& text10MB() {
+    // About 10 MB of UTF-16 text (5 million characters).
+    static const QString text = bench::beaconText(190000);
+    return text;
+}
+
+void setBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * text10MB().size() * 2);
+}
+
+void LineSplit(benchmark::State& state) {
+    const QString& text = text10MB();
+    for (auto _ : state) {
+        qsizetype total = 0;
+        forEachCrLfLine(text, [&](QStringView line) { total += line.size(); });
+        benchmark::DoNotOptimize(total);
+    }
+    setBytes(state);
+}
+
+void DecodePass(benchmark::State& state) {
+    const QString& text = text10MB();
+    for (auto _ : state) {
+        TelemetryStore store;
+        QString log;
+        decodePass(text, store, log);
+        benchmark::DoNotOptimize(log.size());
+    }
+    setBytes(state);
+}
+
+// Every frame decoded in full, as the command line does (the window's stores stop at 100).
+void DecodeEveryFrame(benchmark::State& state) {
+    const QString& text = text10MB();
+    for (auto _ : state) {
+        CompactLine compact;
+        FieldValue fields[kMaxFields];
+        double sum = 0;
+        forEachCrLfLine(text, [&](QStringView line) {
+            const LineKind kind = classifyLine(line, compact);
+            if (kind == LineKind::Ignored || kind == LineKind::Text)
+                return;
+            const int n = decodeFields(groupOfKind(kind), compact, fields);
+            for (int i = 0; i < n; ++i)
+                sum += fields[i].value;
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+    setBytes(state);
+}
+
+BENCHMARK(LineSplit)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(DecodePass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(DecodeEveryFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Prints the usual table, then each decode's speed as a share of the line split's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double split = seconds_["LineSplit"];
+        const double mb = text10MB().size() * 2 / 1e6;
+        std::printf("\ntext: %.1f MB of UTF-16 beacon text\n", mb);
+        for (const auto& [name, ms] : seconds_)
+            std::printf("%-18s %8.1f MB/s   %.2f of the line split's speed\n", name.c_str(),
+                        mb / (ms / 1e3), split / ms);
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
