@@ -13,8 +13,8 @@ namespace {
 using C = Conversion;
 
 constexpr FieldSpec kAs2Fields[] = {
-    {4, 6, 0, C::Raw}, {10, 1, 1, C::Raw}, {11, 4, 2, C::Raw}, {15, 2, 3, C::Battery},
-    {17, 1, 4, C::Raw},
+    {4, 6, 0, C::Raw},      {10, 1, 1, C::Raw}, {11, 4, 2, C::Raw},
+    {15, 2, 3, C::Battery}, {17, 1, 4, C::Raw},
 };
 
 constexpr FieldSpec kAs3Fields[] = {
@@ -89,7 +89,9 @@ std::optional<double> temperature(std::int32_t n) {
 
 } // namespace
 
-int frameLength(ChannelGroup g) { return kKinds[static_cast<int>(g)].length; }
+int frameLength(ChannelGroup g) {
+    return kKinds[static_cast<int>(g)].length;
+}
 
 const FieldSpec* fieldsOf(ChannelGroup g, int& count) {
     const FrameKind& k = kKinds[static_cast<int>(g)];

@@ -6,7 +6,8 @@ namespace kestavo {
 
 FrameStore::FrameStore(ChannelGroup group)
     : group_(group), limit_(group == ChannelGroup::AS5 ? kAs5CounterLimit
-                                                       : std::numeric_limits<std::int64_t>::max()) {}
+                                                       : std::numeric_limits<std::int64_t>::max()) {
+}
 
 std::int64_t FrameStore::beginFrame() {
     if (counter_ < limit_)

@@ -1,10 +1,10 @@
 #include "channel_table.h"
 
 #include <charconv>
-#include <cstring>
-#include <string_view>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace kestavo {
 
@@ -44,8 +44,8 @@ const std::array<ChannelInfo, kChannelCount> ChannelTable{{
 }};
 
 const char* groupFrameCaption(ChannelGroup g) {
-    constexpr std::array<const char*, kGroupCount> captions{"AS2 Time", "AS3 Status",
-                                                            "AS4 Current", "AS5 Voltage"};
+    constexpr std::array<const char*, kGroupCount> captions{"AS2 Time", "AS3 Status", "AS4 Current",
+                                                            "AS5 Voltage"};
     return captions[static_cast<int>(g)];
 }
 

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{D::HoursMinutes, -1, "-1h255m"}, FormatCase{D::HoursMinutes, -256, "-1h0m"},
         FormatCase{D::HoursMinutes, -32768, "-128h0m"}, FormatCase{D::HoursMinutes, 0, "0h0m"},
         FormatCase{D::TwoDecimals, 3.91, "3.91"}, FormatCase{D::TwoDecimals, 2.909, "2.91"},
-        FormatCase{D::TwoDecimals, 0, "0.00"}, FormatCase{D::TwoDecimals, 19.607843137254903, "19.61"},
+        FormatCase{D::TwoDecimals, 0, "0.00"},
+        FormatCase{D::TwoDecimals, 19.607843137254903, "19.61"},
         FormatCase{D::TwoDecimals, 1234.5, "1234.50"}, FormatCase{D::TwoDecimals, -5.234, "-5.23"},
         FormatCase{D::TwoDecimals, 1234567.891, "1234567.89"},
         FormatCase{D::TwoDecimals, -0.001, "0.00"}, FormatCase{D::TwoDecimals, 3.994, "3.99"}));

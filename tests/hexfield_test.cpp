@@ -39,9 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         // more than eight digits do not fit
         HexCase{u"100000000", 0}, HexCase{u"000000001", 0},
         // nothing readable
-        HexCase{u"", 0}, HexCase{u"0X", 0}, HexCase{u"&H", 0}, HexCase{u"O", 0},
-        HexCase{u"O1", 0}, HexCase{u"G5", 0}, HexCase{u"-1", 0}, HexCase{u"+1", 0},
-        HexCase{u"GG", 0}, HexCase{u"\u00A012", 0},
+        HexCase{u"", 0}, HexCase{u"0X", 0}, HexCase{u"&H", 0}, HexCase{u"O", 0}, HexCase{u"O1", 0},
+        HexCase{u"G5", 0}, HexCase{u"-1", 0}, HexCase{u"+1", 0}, HexCase{u"GG", 0},
+        HexCase{u"\u00A012", 0},
         // digits end at the first other character
         HexCase{u"1O", 1}, HexCase{u"5G", 5}, HexCase{u"1G", 1}, HexCase{u"1\t2", 1},
         HexCase{u"0", 0}, HexCase{u"00", 0},

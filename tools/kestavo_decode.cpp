@@ -269,8 +269,8 @@ bool decodeFile(int fd, Decoder& decoder) {
                 --end;
         }
         if (end > begin) {
-            const QString text = QString::fromUtf8(pending.data() + begin,
-                                                   static_cast<qsizetype>(end - begin));
+            const QString text =
+                QString::fromUtf8(pending.data() + begin, static_cast<qsizetype>(end - begin));
             decodeText(text, lineNo, decoder, eof);
         }
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(end));

@@ -1,0 +1,219 @@
+#include "form1.h"
+
+#include "channel_panel.h"
+#include "channel_selection.h"
+#include "chart_control.h"
+#include "editor_text.h"
+#include "form_layout.h"
+#include "frame_decoder.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+
+namespace kestavo {
+
+namespace {
+
+const QColor kGrey(128, 128, 128);
+
+// Stand-ins for the fonts the layout was drawn with, with matching metrics.
+QFont sansFont(double points, bool bold = false) {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont monoFont(double points) {
+    QFont f(QStringLiteral("Liberation Mono"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPointSizeF(points);
+    f.setBold(false);
+    return f;
+}
+
+void setColor(QWidget* w, QPalette::ColorRole role, const QColor& color) {
+    QPalette p = w->palette();
+    p.setColor(role, color);
+    w->setPalette(p);
+}
+
+// The frame that holds a group's rows, and the group's first channel.
+struct GroupFrame {
+    ChannelGroup group;
+    QGroupBox* Form1::*frame;
+};
+
+} // namespace
+
+Form1::Form1(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("MIRELL-1 KESTAVO CW Telemetry Decoder (QZ9QZ)"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(sansFont(9.75, true));
+    createControls();
+    createMenus();
+    wireEvents();
+    // A fixed size: the inner area below the menu bar, plus the menu bar.
+    centralWidget()->setFixedSize(kInnerWidth / kUnitsPerPixel, kInnerHeight / kUnitsPerPixel);
+    setFixedSize(sizeHint());
+}
+
+void Form1::createControls() {
+    auto* inner = new QWidget(this);
+    setCentralWidget(inner);
+    inner->setAutoFillBackground(true);
+
+    auto frame = [&](Ctl c, const QString& caption) {
+        auto* f = new QGroupBox(caption, inner);
+        f->setGeometry(placeOf(c));
+        f->setFont(sansFont(8.25, true));
+        setColor(f, QPalette::WindowText, kGrey);
+        return f;
+    };
+    Frame6 = frame(Ctl::Frame6, QStringLiteral("AS1 Text"));
+    Frame2 = frame(Ctl::Frame2, QStringLiteral("AS2 Time"));
+    Frame4 = frame(Ctl::Frame4, QStringLiteral("AS4 Current"));
+    Frame3 = frame(Ctl::Frame3, QStringLiteral("AS3 Status"));
+    Frame5 = frame(Ctl::Frame5, QStringLiteral("AS5 Voltage"));
+
+    Frame1 = new QGroupBox(inner);
+    Frame1->setGeometry(placeOf(Ctl::Frame1));
+
+    Text8 = new QPlainTextEdit(inner);
+    Text8->setGeometry(placeOf(Ctl::Text8));
+    Text8->setFont(monoFont(9));
+    setColor(Text8, QPalette::Base, QColor(240, 240, 240));
+    Text8->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text8->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text8->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Text8->setAcceptDrops(false);
+    Text8->viewport()->setAcceptDrops(false);
+
+    Text2 = new QPlainTextEdit(Frame6);
+    Text2->setGeometry(placeOf(Ctl::Text2));
+    Text2->setFont(sansFont(8.25));
+    Text2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The log only grows: an undo history of its appends would keep every one of them.
+    Text2->setUndoRedoEnabled(false);
+
+    // The channel rows, in their groups' frames, top to bottom.
+    optionGroup_ = new QButtonGroup(this);
+    optionGroup_->setExclusive(true);
+    const GroupFrame frames[] = {{ChannelGroup::AS2, &Form1::Frame2},
+                                 {ChannelGroup::AS3, &Form1::Frame3},
+                                 {ChannelGroup::AS4, &Form1::Frame4},
+                                 {ChannelGroup::AS5, &Form1::Frame5}};
+    for (const GroupFrame& gf : frames) {
+        QGroupBox* box = this->*gf.frame;
+        for (int n = firstChannel(gf.group); n <= lastChannel(gf.group); ++n) {
+            const int k = n - firstChannel(gf.group);
+            auto* option = new QRadioButton(QStringLiteral("Option1"), box);
+            option->setGeometry(rowPlace(kOptionPlace, k));
+            option->setFont(sansFont(8.25));
+            setColor(option, QPalette::WindowText, Qt::black);
+            optionGroup_->addButton(option, n);
+            Option1[n] = option;
+
+            auto* value = new QLineEdit(box);
+            value->setGeometry(rowPlace(kValuePlace, k));
+            value->setFont(sansFont(8.25));
+            value->setReadOnly(true);
+            Text1[n] = value;
+
+            auto* unit = new QLabel(box);
+            unit->setGeometry(rowPlace(kUnitPlace, k));
+            unit->setFont(sansFont(8.25));
+            setColor(unit, QPalette::WindowText, Qt::black);
+            Label2[n] = unit;
+        }
+    }
+    // Channel 10's unit label stands in Frame2, out of sight; so does a spare one.
+    Label2[10]->setParent(Frame2);
+    Label2[10]->setGeometry(placeOf(Ctl::Label2_10));
+    Label2_100 = new QLabel(Frame2);
+    Label2_100->setGeometry(placeOf(Ctl::Label2_100));
+    Label2_100->setFont(sansFont(8.25));
+
+    MSChart1 = new ChartControl(Frame1);
+    MSChart1->setGeometry(placeOf(Ctl::MSChart1));
+
+    Command1 = new QPushButton(QStringLiteral("S"), inner);
+    Command1->setGeometry(placeOf(Ctl::Command1));
+    Command1->setFont(sansFont(8.25));
+
+    Text7 = new QLineEdit(inner);
+    Text7->setGeometry(placeOf(Ctl::Text7));
+    Text7->setFont(sansFont(8.25));
+    Text7->setFrame(false);
+    setColor(Text7, QPalette::Base, palette().color(QPalette::Button));
+    setColor(Text7, QPalette::Text, kGrey);
+
+    Picture2 = new QWidget(inner);
+    Picture2->setGeometry(placeOf(Ctl::Picture2));
+
+    panel_.Option1 = {};
+    for (int n = 0; n < kChannelCount; ++n)
+        panel_.Option1[n] = Option1[n];
+    panel_.Text1 = Text1;
+    panel_.Label2 = Label2;
+    panel_.optionGroup = optionGroup_;
+    panel_.Frame1 = Frame1;
+    panel_.MSChart1 = MSChart1;
+}
+
+void Form1::createMenus() {
+    MnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
+    MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
+}
+
+void Form1::wireEvents() {
+    connect(Text8, &QPlainTextEdit::textChanged, this, &Form1::text8Change);
+    connect(optionGroup_, &QButtonGroup::idClicked, this,
+            [this](int n) { selectChannel(panel_, store_, static_cast<std::int16_t>(n)); });
+    connect(MenuFileExit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void Form1::load() {
+    writeChannelLabels(panel_);
+}
+
+void Form1::text8Change() {
+    logBuffer_.clear();
+    decodePass(documentTextWithCrLf(*Text8->document()), store_, logBuffer_);
+    if (!logBuffer_.isEmpty())
+        appendToLog(logBuffer_);
+    if (logBuffer_.capacity() > (1 << 20))
+        logBuffer_.squeeze();
+    unsetCursor();
+    showRecord(panel_, store_, 1, QLocale().decimalPoint());
+    Option1[3]->setChecked(true);
+    selectChannel(panel_, store_, 3);
+    plotChannel(panel_, store_, 3);
+}
+
+void Form1::appendToLog(const QString& lines) {
+    QTextCursor cursor(Text2->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    cursor.insertText(lines);
+    cursor.endEditBlock();
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+}
+
+} // namespace kestavo

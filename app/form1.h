@@ -1,0 +1,73 @@
+// The main window: input box, text log, channel panel, chart, status line and menus.
+#pragma once
+
+#include "panel_controls.h"
+#include "telemetry.h"
+
+#include <QMainWindow>
+#include <array>
+
+class QAction;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kestavo {
+
+class ChartControl;
+
+class Form1 : public QMainWindow {
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    /// The start-up sequence, run once before the window is shown.
+    void load();
+
+    /// The change sequence, run on every change of Text8.
+    void text8Change();
+
+    /// The decoded telemetry of this run.
+    const TelemetryStore& store() const { return store_; }
+
+    // The controls, under their own names; control arrays indexed by channel number.
+    QPlainTextEdit* Text8 = nullptr;
+    QPlainTextEdit* Text2 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QGroupBox* Frame6 = nullptr;
+    std::array<QRadioButton*, kChannelCount> Option1{};
+    std::array<QLineEdit*, kChannelCount> Text1{};
+    std::array<QLabel*, kChannelCount> Label2{};
+    QLabel* Label2_100 = nullptr;
+    ChartControl* MSChart1 = nullptr;
+    QLineEdit* Text7 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QWidget* Picture2 = nullptr;
+    QMenu* MnuFile = nullptr;
+    QAction* MenuFileExit = nullptr;
+    QAction* MnuInfo = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void wireEvents();
+    void appendToLog(const QString& lines);
+
+    TelemetryStore store_;
+    PanelControls panel_;
+    QButtonGroup* optionGroup_ = nullptr;
+    QString logBuffer_;
+};
+
+} // namespace kestavo

@@ -1,0 +1,80 @@
+// The whole change sequence of the main window (decode pass, panel, selection, chart) per
+// keystroke, against the bare decode pass over the same text.
+#include "beacon_text.h"
+#include "editor_text.h"
+#include "form1.h"
+#include "frame_decoder.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace kestavo;
+
+namespace {
+
+std::unique_ptr<Form1> windowWith(int lines) {
+    auto form = std::make_unique<Form1>();
+    form->load();
+    form->show();
+    QSignalBlocker block(form->Text8);
+    form->Text8->setPlainText(bench::beaconText(lines));
+    return form;
+}
+
+void ChangeSequence(benchmark::State& state) {
+    auto form = windowWith(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        form->text8Change();
+    state.counters["log_lines"] = static_cast<double>(form->Text2->document()->blockCount());
+}
+
+void BareDecodePass(benchmark::State& state) {
+    auto form = windowWith(static_cast<int>(state.range(0)));
+    const QString text = documentTextWithCrLf(*form->Text8->document());
+    TelemetryStore store;
+    QString log;
+    for (auto _ : state) {
+        log.clear();
+        decodePass(text, store, log);
+        benchmark::DoNotOptimize(log.size());
+    }
+}
+
+BENCHMARK(ChangeSequence)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareDecodePass)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                ms_[r.run_name.function_name][r.run_name.args] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%8s %16s %16s %8s\n", "lines", "change seq (ms)", "bare pass (ms)", "ratio");
+        for (const auto& [lines, ms] : ms_["ChangeSequence"]) {
+            const double bare = ms_["BareDecodePass"][lines];
+            std::printf("%8s %16.3f %16.3f %8.2f\n", lines.c_str(), ms, bare, ms / bare);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> ms_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

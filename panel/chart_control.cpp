@@ -1,0 +1,182 @@
+#include "chart_control.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace kestavo {
+
+namespace {
+
+constexpr int kMaxRows = 32767;
+constexpr int kMaxAxisLabels = 10;
+
+// A step of 1, 2 or 5 times a power of ten that keeps the labels to about kMaxAxisLabels.
+int labelStep(int rows) {
+    int step = 1;
+    for (;;) {
+        for (int m : {1, 2, 5}) {
+            if (rows / (step * m) < kMaxAxisLabels)
+                return step * m;
+        }
+        step *= 10;
+    }
+}
+
+} // namespace
+
+ChartControl::ChartControl(QWidget* parent)
+    : QChartView(parent), series_(new QLineSeries), rowAxis_(new QCategoryAxis),
+      valueAxis_(new QValueAxis) {
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->addSeries(series_);
+    series_->setPointsVisible(true);
+    rowAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    rowAxis_->setRange(0.5, 1.5);
+    valueAxis_->setRange(0, 1);
+    chart->addAxis(rowAxis_, Qt::AlignBottom);
+    chart->addAxis(valueAxis_, Qt::AlignLeft);
+    series_->attachAxis(rowAxis_);
+    series_->attachAxis(valueAxis_);
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setToolTip(QStringLiteral("graphical value"));
+}
+
+bool ChartControl::setRowCount(int rows) {
+    if (rows < 0 || rows > kMaxRows)
+        return false;
+    if (rows == rowCount_)
+        return true;
+    rowCount_ = rows;
+    if (values_.size() > static_cast<std::size_t>(rows)) {
+        values_.resize(static_cast<std::size_t>(rows));
+        labels_.resize(static_cast<std::size_t>(rows));
+    }
+    row_ = std::min(row_, std::max(rows, 1));
+    changed();
+    return true;
+}
+
+bool ChartControl::setRow(int r) {
+    if (r < 1 || r > rowCount_)
+        return false;
+    row_ = r;
+    return true;
+}
+
+bool ChartControl::setColumn(int c) {
+    if (c != 1)
+        return false;
+    column_ = c;
+    return true;
+}
+
+bool ChartControl::setData(double value) {
+    if (row_ < 1 || row_ > rowCount_ || !std::isfinite(value))
+        return false;
+    if (values_.size() < static_cast<std::size_t>(row_)) {
+        values_.resize(static_cast<std::size_t>(row_));
+        labels_.resize(static_cast<std::size_t>(row_));
+    }
+    auto& slot = values_[static_cast<std::size_t>(row_ - 1)];
+    if (slot == value)
+        return true;
+    slot = value;
+    changed();
+    return true;
+}
+
+bool ChartControl::setRowLabel(const QString& label) {
+    if (row_ < 1 || row_ > rowCount_)
+        return false;
+    if (labels_.size() < static_cast<std::size_t>(row_)) {
+        values_.resize(static_cast<std::size_t>(row_));
+        labels_.resize(static_cast<std::size_t>(row_));
+    }
+    QString& slot = labels_[static_cast<std::size_t>(row_ - 1)];
+    if (slot == label)
+        return true;
+    slot = label;
+    changed();
+    return true;
+}
+
+std::optional<double> ChartControl::valueOfRow(int r) const {
+    if (r < 1 || static_cast<std::size_t>(r) > values_.size())
+        return std::nullopt;
+    return values_[static_cast<std::size_t>(r - 1)];
+}
+
+QString ChartControl::labelOfRow(int r) const {
+    if (r < 1 || static_cast<std::size_t>(r) > labels_.size())
+        return {};
+    return labels_[static_cast<std::size_t>(r - 1)];
+}
+
+QStringList ChartControl::axisLabels() const {
+    return rowAxis_->categoriesLabels();
+}
+
+void ChartControl::changed() {
+    dirty_ = true;
+    if (batchDepth_ == 0)
+        redraw();
+}
+
+void ChartControl::redraw() {
+    dirty_ = false;
+
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(values_.size()));
+    double lo = 0;
+    double hi = 0;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (!values_[i])
+            continue;
+        const double v = *values_[i];
+        if (points.isEmpty())
+            lo = hi = v;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        points.append(QPointF(static_cast<double>(i + 1), v));
+    }
+    if (points != series_->points())
+        series_->replace(points);
+
+    // Row axis: every row's label while there are few, a thinned set when there are many.
+    const int step = labelStep(rowCount_);
+    QStringList labels;
+    QList<int> at;
+    for (int r = 1; r <= rowCount_; r = (r == 1 && step > 1) ? step : r + step) {
+        QString label = labelOfRow(r);
+        labels.append(label.isEmpty() ? QString::number(r) : label);
+        at.append(r);
+    }
+    if (labels != rowAxis_->categoriesLabels()) {
+        for (const QString& l : rowAxis_->categoriesLabels())
+            rowAxis_->remove(l);
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            rowAxis_->append(labels[i], at[i]);
+    }
+    const double rowMax = std::max(rowCount_, 1) + 0.5;
+    if (rowAxis_->min() != 0.5 || rowAxis_->max() != rowMax)
+        rowAxis_->setRange(0.5, rowMax);
+
+    double yMin = 0;
+    double yMax = 1;
+    if (!points.isEmpty()) {
+        const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(std::abs(hi) * 0.05, 0.5);
+        yMin = lo - pad;
+        yMax = hi + pad;
+    }
+    if (valueAxis_->min() != yMin || valueAxis_->max() != yMax)
+        valueAxis_->setRange(yMin, yMax);
+}
+
+} // namespace kestavo

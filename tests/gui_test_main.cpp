@@ -1,0 +1,9 @@
+// GoogleTest main for tests that drive real widgets: one QApplication for the run.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,33 @@
+// Opens the main window, pastes a beacon text file into the input box and saves a picture
+// of the window, for the README. Usage: window_snapshot BEACON_FILE OUTPUT.png
+#include "form1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: window_snapshot BEACON_FILE OUTPUT.png\n");
+        return 2;
+    }
+    QFile in(QString::fromLocal8Bit(argv[1]));
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "window_snapshot: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    kestavo::Form1 form;
+    form.load();
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    form.Text8->insertPlainText(QString::fromUtf8(in.readAll()));
+    QTest::qWait(300);
+    const bool saved = form.grab().save(QString::fromLocal8Bit(argv[2]));
+    return saved ? 0 : 1;
+}
