@@ -1,11 +1,13 @@
 #include "form1.h"
 
+#include "app_icon.h"
 #include "channel_panel.h"
 #include "channel_selection.h"
 #include "chart_control.h"
 #include "editor_text.h"
 #include "form_layout.h"
 #include "frame_decoder.h"
+#include "info_dialog.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +26,9 @@ namespace kestavo {
 namespace {
 
 const QColor kGrey(128, 128, 128);
+// The button face of the desktop the layout was drawn for; the screenshot's converter makes
+// exactly this colour transparent.
+const QColor kButtonFace(240, 240, 240);
 
 // Stand-ins for the fonts the layout was drawn with, with matching metrics.
 QFont sansFont(double points, bool bold = false) {
@@ -60,6 +66,11 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFont(sansFont(9.75, true));
+    setWindowIcon(QIcon(QPixmap::fromImage(drawEmblem(64))));
+    QPalette face = palette();
+    face.setColor(QPalette::Window, kButtonFace);
+    face.setColor(QPalette::Button, kButtonFace);
+    setPalette(face);
     createControls();
     createMenus();
     wireEvents();
@@ -157,10 +168,10 @@ void Form1::createControls() {
     Text7->setGeometry(placeOf(Ctl::Text7));
     Text7->setFont(sansFont(8.25));
     Text7->setFrame(false);
-    setColor(Text7, QPalette::Base, palette().color(QPalette::Button));
+    setColor(Text7, QPalette::Base, kButtonFace);
     setColor(Text7, QPalette::Text, kGrey);
 
-    Picture2 = new QWidget(inner);
+    Picture2 = new Canvas(inner);
     Picture2->setGeometry(placeOf(Ctl::Picture2));
 
     panel_.Option1 = {};
@@ -183,11 +194,53 @@ void Form1::wireEvents() {
     connect(Text8, &QPlainTextEdit::textChanged, this, &Form1::text8Change);
     connect(optionGroup_, &QButtonGroup::idClicked, this,
             [this](int n) { selectChannel(panel_, store_, static_cast<std::int16_t>(n)); });
-    connect(MenuFileExit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
+    connect(MenuFileExit, &QAction::triggered, this, &Form1::exitProgram);
+    connect(MnuInfo, &QAction::triggered, this, &Form1::showInfo);
+
+    exportHooks.setStatus = [this](const QString& text) { Text7->setText(text); };
+    exportHooks.message = [this](const QString& title, const QString& text, bool info) {
+        QMessageBox box(info ? QMessageBox::Information : QMessageBox::Warning, title, text,
+                        QMessageBox::Ok, this);
+        box.exec();
+    };
+    exportHooks.locateConverter = [] {
+        return findConverter(QCoreApplication::applicationDirPath());
+    };
+    exportHooks.owner = this;
 }
 
-void Form1::load() {
+Form1::~Form1() {
+    delete info_;
+}
+
+void Form1::load(const QString& configFolder) {
     writeChannelLabels(panel_);
+    config = loadConfig(configFolder);
+    if (config.showScreenshot)
+        Command1->setVisible(*config.showScreenshot);
+    Picture2->prepare();
+}
+
+void Form1::exportScreenshot() {
+    kestavo::exportScreenshot(*Picture2, config.imagePath, exportHooks);
+}
+
+void Form1::showInfo() {
+    if (!info_) {
+        info_ = new Info;
+        info_->setWindowIcon(windowIcon());
+    }
+    info_->show();
+    info_->raise();
+    info_->activateWindow();
+}
+
+void Form1::exitProgram() {
+    if (info_)
+        info_->close();
+    close();
+    QCoreApplication::quit();
 }
 
 void Form1::text8Change() {
@@ -214,6 +267,7 @@ void Form1::appendToLog(const QString& lines) {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    Picture2->fit();
 }
 
 } // namespace kestavo

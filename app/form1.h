@@ -1,10 +1,14 @@
 // The main window: input box, text log, channel panel, chart, status line and menus.
 #pragma once
 
+#include "app_config.h"
+#include "info_dialog.h"
 #include "panel_controls.h"
+#include "screenshot_export.h"
 #include "telemetry.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 
 class QAction;
@@ -24,9 +28,23 @@ class ChartControl;
 class Form1 : public QMainWindow {
 public:
     explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
 
-    /// The start-up sequence, run once before the window is shown.
-    void load();
+    /// The start-up sequence, run once before the window is shown; the settings file is
+    /// read from `configFolder`.
+    void load(const QString& configFolder);
+
+    /// Saves a screenshot and starts its conversion (the click of Command1).
+    void exportScreenshot();
+
+    /// Shows the About dialog, or brings the open one to the front (the menu Info).
+    void showInfo();
+
+    /// Ends the program at once, closing the About dialog too (File > Exit).
+    void exitProgram();
+
+    /// The open About dialog, if any.
+    Info* info() const { return info_; }
 
     /// The change sequence, run on every change of Text8.
     void text8Change();
@@ -50,10 +68,15 @@ public:
     ChartControl* MSChart1 = nullptr;
     QLineEdit* Text7 = nullptr;
     QPushButton* Command1 = nullptr;
-    QWidget* Picture2 = nullptr;
+    Canvas* Picture2 = nullptr;
     QMenu* MnuFile = nullptr;
     QAction* MenuFileExit = nullptr;
     QAction* MnuInfo = nullptr;
+
+    /// The settings read at start-up.
+    AppConfig config;
+    /// How the export reports, finds its converter and reads the date.
+    ExportHooks exportHooks;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +91,7 @@ private:
     PanelControls panel_;
     QButtonGroup* optionGroup_ = nullptr;
     QString logBuffer_;
+    QPointer<Info> info_;
 };
 
 } // namespace kestavo

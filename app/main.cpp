@@ -5,7 +5,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     kestavo::Form1 form;
-    form.load();
+    form.load(QCoreApplication::applicationDirPath());
     form.show();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "frame_decoder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 
 std::unique_ptr<Form1> windowWith(int lines) {
     auto form = std::make_unique<Form1>();
-    form->load();
+    form->load(QDir::tempPath() + "/no-such-folder");
     form->show();
     QSignalBlocker block(form->Text8);
     form->Text8->setPlainText(bench::beaconText(lines));

@@ -5,6 +5,7 @@
 #include "frame_decoder.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ protected:
     void SetUp() override {
         QLocale::setDefault(QLocale::c());
         form = std::make_unique<Form1>();
-        form->load();
+        form->load(QDir::tempPath() + "/no-such-folder");
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     kestavo::Form1 form;
-    form.load();
+    form.load(QCoreApplication::applicationDirPath());
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;

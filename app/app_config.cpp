@@ -1,0 +1,69 @@
+#include "app_config.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kestavo {
+
+namespace {
+
+QStringView trimSpaces(QStringView s) {
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.sliced(b, e - b);
+}
+
+void applyLine(QStringView line, AppConfig& config) {
+    if (line.isEmpty() || line.front() == u'#')
+        return;
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return;
+    const QString key = trimSpaces(line.first(eq)).toString().toUpper();
+    const QStringView value = trimSpaces(line.sliced(eq + 1));
+    if (key == u"IMAGE_PATH")
+        config.imagePath = value.toString();
+    else if (key == u"SCREENSHOT")
+        config.showScreenshot = value.compare(u"YES", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+AppConfig parseConfigText(const QByteArray& bytes) {
+    AppConfig config;
+    if (bytes.contains('\0'))
+        return config;
+    const QString text = QString::fromLatin1(bytes);
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = start;
+        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
+            ++end;
+        applyLine(all.sliced(start, end - start), config);
+        if (end < all.size() && all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    return config;
+}
+
+QString configPath(const QString& executableFolder) {
+    return executableFolder + QDir::separator() + QStringLiteral("conf.ini");
+}
+
+AppConfig loadConfig(const QString& executableFolder) {
+    QFile file(configPath(executableFolder));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxConfigSize)
+        return {};
+    const QByteArray bytes = file.read(kMaxConfigSize + 1);
+    if (bytes.size() > kMaxConfigSize)
+        return {};
+    return parseConfigText(bytes);
+}
+
+} // namespace kestavo

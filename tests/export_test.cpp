@@ -1,0 +1,167 @@
+// The screenshot button end to end, with our converter, on the real window.
+#include "form1.h"
+#include "screenshot_export.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kestavo;
+
+namespace {
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool seen = false;
+};
+
+class ExportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        form = std::make_unique<Form1>();
+        form->load(dir.path());
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->Text8->insertPlainText("AS2 00 01 2A 0 0123 8F 0\r\nas1 hello\r\n");
+    }
+
+    QString bmpIn(const QString& imagePath) const {
+        return bmpPathFor(imagePath, QDate::currentDate());
+    }
+
+    // Clicks the button; a message box that comes up is read and closed, as a user would.
+    SeenBox clickAndDismiss() {
+        SeenBox box;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&box] {
+            if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box = {m->windowTitle(), m->text(), m->icon(), true};
+                m->close();
+            }
+        });
+        poll.start(20);
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::qWait(300);
+        return box;
+    }
+
+    bool waitForStatus(const QString& ending) {
+        return QTest::qWaitFor([&] { return form->Text7->text().endsWith(ending); }, 20000);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Form1> form;
+};
+
+void expectConvertedPng(const QString& png) {
+    QImageReader reader(png);
+    const QImage image = reader.read();
+    ASSERT_FALSE(image.isNull()) << png.toStdString();
+    EXPECT_EQ(QImageReader::imageFormat(png), "png");
+    EXPECT_EQ(image.size(), QSize(700, 584));
+    EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+    EXPECT_LE(image.colorCount(), 256);
+    bool transparent = false;
+    for (QRgb c : image.colorTable())
+        transparent |= qAlpha(c) == 0 && qRed(c) == 240 && qGreen(c) == 240 && qBlue(c) == 240;
+    EXPECT_TRUE(transparent);
+}
+
+} // namespace
+
+TEST_F(ExportTest, SavesConvertsAndReports) {
+    form->config.imagePath = dir.path() + "/";
+    const QString bmp = bmpIn(form->config.imagePath);
+    const QString png = pngPathFor(bmp);
+    const SeenBox box = clickAndDismiss();
+    EXPECT_FALSE(box.seen) << box.text.toStdString();
+    ASSERT_TRUE(waitForStatus(" converted and saved")) << form->Text7->text().toStdString();
+    EXPECT_EQ(form->Text7->text(), png + " converted and saved");
+    EXPECT_FALSE(QFile::exists(bmp));
+    expectConvertedPng(png);
+}
+
+TEST_F(ExportTest, PathWithBlanksAndShellCharactersReachesTheConverterWhole) {
+    const QString folder = dir.filePath("my shots $(touch pwned); 'q'");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    form->config.imagePath = folder + "/";
+    const QString png = pngPathFor(bmpIn(form->config.imagePath));
+    clickAndDismiss();
+    ASSERT_TRUE(waitForStatus(" converted and saved")) << form->Text7->text().toStdString();
+    expectConvertedPng(png);
+    EXPECT_FALSE(QFile::exists("pwned"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+}
+
+TEST_F(ExportTest, MissingConverterShowsTheMessageAndKeepsTheBmp) {
+    form->config.imagePath = dir.path() + "/";
+    form->exportHooks.locateConverter = [] { return QString(); };
+    const QString bmp = bmpIn(form->config.imagePath);
+    const SeenBox box = clickAndDismiss();
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.text, "nconvert.exe not found");
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    EXPECT_EQ(form->Text7->text(), bmp + " saved");
+    EXPECT_TRUE(QFile::exists(bmp));
+    EXPECT_EQ(QImageReader::imageFormat(bmp), "bmp");
+    const QImage saved(bmp);
+    EXPECT_EQ(saved.size(), QSize(705, 704));
+    EXPECT_EQ(saved.depth(), 32); // read back from 24-bit
+    QFile raw(bmp);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.read(30).at(28), 24); // bits per pixel in the BMP header
+}
+
+TEST_F(ExportTest, ConverterThatCannotStartShowsTheMessage) {
+    form->config.imagePath = dir.path() + "/";
+    form->exportHooks.locateConverter = [this] { return dir.filePath("not-a-program"); };
+    const SeenBox box = clickAndDismiss();
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.text, "nconvert.exe not found");
+    EXPECT_TRUE(QFile::exists(bmpIn(form->config.imagePath)));
+}
+
+TEST_F(ExportTest, FailedConversionIsNotReportedAsSuccess) {
+    form->config.imagePath = dir.path() + "/";
+    form->exportHooks.locateConverter = [] { return QStringLiteral("/bin/false"); };
+    const QString bmp = bmpIn(form->config.imagePath);
+    clickAndDismiss();
+    ASSERT_TRUE(waitForStatus("failed"));
+    EXPECT_FALSE(form->Text7->text().contains("converted and saved"));
+    EXPECT_TRUE(QFile::exists(bmp));
+}
+
+TEST_F(ExportTest, UnwritableFolderShowsWhyAndStartsNothing) {
+    form->config.imagePath = dir.filePath("no such folder") + "/";
+    const SeenBox box = clickAndDismiss();
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_TRUE(box.text.contains(bmpIn(form->config.imagePath))) << box.text.toStdString();
+    EXPECT_TRUE(form->Text7->text().isEmpty());
+}
+
+TEST_F(ExportTest, HiddenByTheSettingsFile) {
+    QFile conf(dir.filePath("conf.ini"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("screenshot = no\n");
+    conf.close();
+    Form1 other;
+    other.load(dir.path());
+    other.show();
+    EXPECT_FALSE(other.Command1->isVisible());
+}
