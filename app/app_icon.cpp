@@ -33,16 +33,16 @@ QImage drawEmblem(int size) {
     // Morse: dash dot dash dot (C) and dash dash dot dash (Q).
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(240, 120, 40));
-    double x = 10;
+    double x = 9;
     for (char c : std::string_view("-.-. --.-")) {
         if (c == ' ') {
             x += 6;
         } else if (c == '.') {
             p.drawEllipse(QPointF(x + 2, 74), 2.5, 2.5);
-            x += 8;
+            x += 7;
         } else {
-            p.drawRoundedRect(QRectF(x, 71.5, 9, 5), 2, 2);
-            x += 13;
+            p.drawRoundedRect(QRectF(x, 71.5, 8, 5), 2, 2);
+            x += 11;
         }
     }
     p.setPen(QColor(230, 230, 230));

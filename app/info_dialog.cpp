@@ -68,7 +68,7 @@ Info::Info() : QWidget(nullptr, Qt::Window) {
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     Label6 = label(this, QStringLiteral("Homepage:"), 120, 2640, 855, 255);
-    Label4 = label(this, QStringLiteral("https://kestavo.example.org/"), 1080, 2640, 1815, 255);
+    Label4 = label(this, QStringLiteral("kestavo.example.org"), 1080, 2640, 1815, 255);
     Label4->setFont(infoFont(8.25, false, true));
     setTextColor(Label4, QColor(0, 0, 255));
     Label7 = label(this, QStringLiteral("e-mail:"), 120, 3000, 615, 255);
