@@ -4,7 +4,6 @@
 #include "channel_panel.h"
 #include "channel_selection.h"
 #include "chart_control.h"
-#include "editor_text.h"
 #include "form_layout.h"
 #include "frame_decoder.h"
 #include "info_dialog.h"
@@ -245,7 +244,9 @@ void Form1::exitProgram() {
 
 void Form1::text8Change() {
     logBuffer_.clear();
-    decodePass(documentTextWithCrLf(*Text8->document()), store_, logBuffer_);
+    // The box's raw text, block breaks and all, exactly as typed: a non-breaking space stays
+    // one, and every block break is a line break for the decoder.
+    decodeBlockText(Text8->document()->toRawText(), store_, logBuffer_);
     if (!logBuffer_.isEmpty())
         appendToLog(logBuffer_);
     if (logBuffer_.capacity() > (1 << 20))

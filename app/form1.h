@@ -49,6 +49,9 @@ public:
     /// The change sequence, run on every change of Text8.
     void text8Change();
 
+    /// Appends log lines (CR LF ended) at the end of Text2, whatever it holds.
+    void appendToLog(const QString& lines);
+
     /// The decoded telemetry of this run.
     const TelemetryStore& store() const { return store_; }
 
@@ -85,7 +88,6 @@ private:
     void createControls();
     void createMenus();
     void wireEvents();
-    void appendToLog(const QString& lines);
 
     TelemetryStore store_;
     PanelControls panel_;

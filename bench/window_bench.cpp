@@ -1,7 +1,6 @@
 // The whole change sequence of the main window (decode pass, panel, selection, chart) per
 // keystroke, against the bare decode pass over the same text.
 #include "beacon_text.h"
-#include "editor_text.h"
 #include "form1.h"
 #include "frame_decoder.h"
 
@@ -35,16 +34,35 @@ void ChangeSequence(benchmark::State& state) {
 
 void BareDecodePass(benchmark::State& state) {
     auto form = windowWith(static_cast<int>(state.range(0)));
-    const QString text = documentTextWithCrLf(*form->Text8->document());
+    const QString text = form->Text8->document()->toRawText();
     TelemetryStore store;
     QString log;
     for (auto _ : state) {
         log.clear();
-        decodePass(text, store, log);
+        decodeBlockText(text, store, log);
         benchmark::DoNotOptimize(log.size());
     }
 }
 
+// The parts of the change sequence, each on its own.
+void ReadBoxText(benchmark::State& state) {
+    auto form = windowWith(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(form->Text8->document()->toRawText().size());
+}
+
+void LogAppend(benchmark::State& state) {
+    auto form = windowWith(static_cast<int>(state.range(0)));
+    const QString text = form->Text8->document()->toRawText();
+    TelemetryStore store;
+    QString log;
+    decodeBlockText(text, store, log);
+    for (auto _ : state)
+        form->appendToLog(log);
+}
+
+BENCHMARK(ReadBoxText)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LogAppend)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChangeSequence)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareDecodePass)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 

@@ -179,33 +179,55 @@ int decodeFields(ChannelGroup g, const CompactLine& compact, FieldValue* out) {
     return written;
 }
 
-void decodePass(QStringView text, TelemetryStore& store, QString& log) {
-    CompactLine compact;
-    FieldValue fields[kMaxFields];
-    forEachCrLfLine(text, [&](QStringView line) {
-        const LineKind kind = classifyLine(line, compact);
+namespace {
+
+// Decodes one line of a pass: logs a text line, stores a frame.
+class LineDecoder {
+public:
+    LineDecoder(TelemetryStore& store, QString& log) : store_(store), log_(log) {}
+
+    void operator()(QStringView line) {
+        const LineKind kind = classifyLine(line, compact_);
         if (kind == LineKind::Ignored)
             return;
         if (kind == LineKind::Text) {
             // A log append that cannot get its memory is skipped whole; the pass goes on.
-            const qsizetype before = log.size();
+            const qsizetype before = log_.size();
             try {
-                appendUpperCased(line, log);
-                log.append(u"\r\n");
+                appendUpperCased(line, log_);
+                log_.append(u"\r\n");
             } catch (const std::bad_alloc&) {
-                log.truncate(before);
+                log_.truncate(before);
             }
             return;
         }
         const ChannelGroup group = groupOfKind(kind);
-        FrameStore& fs = store.storeOf(group);
+        FrameStore& fs = store_.storeOf(group);
         const std::int64_t slot = fs.beginFrame();
         if (!FrameStore::holdsSlot(slot))
             return; // counted, but there is no slot to fill
-        const int count = decodeFields(group, compact, fields);
+        const int count = decodeFields(group, compact_, fields_);
         for (int i = 0; i < count; ++i)
-            fs.setValue(slot, fields[i].channel, fields[i].value);
-    });
+            fs.setValue(slot, fields_[i].channel, fields_[i].value);
+    }
+
+private:
+    TelemetryStore& store_;
+    QString& log_;
+    CompactLine compact_;
+    FieldValue fields_[kMaxFields];
+};
+
+} // namespace
+
+void decodePass(QStringView text, TelemetryStore& store, QString& log) {
+    LineDecoder decode(store, log);
+    forEachCrLfLine(text, decode);
+}
+
+void decodeBlockText(QStringView raw, TelemetryStore& store, QString& log) {
+    LineDecoder decode(store, log);
+    forEachBlockLine(raw, decode);
 }
 
 } // namespace kestavo

@@ -77,12 +77,9 @@ struct FieldValue {
 /// kMaxFields). Fields whose conversion fails are left out. Returns how many were written.
 int decodeFields(ChannelGroup g, const CompactLine& compact, FieldValue* out);
 
-/// Calls f(line) for every line of text split at CR LF pairs only. An empty text has no
-/// line; a text ending in CR LF has an empty last line.
-template <typename F> void forEachCrLfLine(QStringView text, F&& f) {
+/// Calls f(line) for every piece of text between CR LF pairs; a text without one is one line.
+template <typename F> void splitAtCrLf(QStringView text, F&& f) {
     const qsizetype n = text.size();
-    if (n == 0)
-        return;
     qsizetype start = 0;
     qsizetype from = 0;
     for (;;) {
@@ -100,9 +97,37 @@ template <typename F> void forEachCrLfLine(QStringView text, F&& f) {
     f(text.sliced(start));
 }
 
+/// Calls f(line) for every line of text split at CR LF pairs only. An empty text has no
+/// line; a text ending in CR LF has an empty last line.
+template <typename F> void forEachCrLfLine(QStringView text, F&& f) {
+    if (!text.isEmpty())
+        splitAtCrLf(text, f);
+}
+
+/// Calls f(line) for every line of a text document's raw text, whose block breaks are
+/// U+2029: the same lines as the text with every block break written as CR LF and then
+/// split at CR LF pairs.
+template <typename F> void forEachBlockLine(QStringView raw, F&& f) {
+    if (raw.isEmpty())
+        return;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype sep = raw.indexOf(QChar::ParagraphSeparator, start);
+        if (sep < 0)
+            break;
+        splitAtCrLf(raw.sliced(start, sep - start), f);
+        start = sep + 1;
+    }
+    splitAtCrLf(raw.sliced(start), f);
+}
+
 /// One decode pass over the whole text: every "AS1" line is appended upper-cased, followed
 /// by CR LF, to log; every recognised frame raises its store's counter and its fields go to
 /// the slot that gives. Keeps nothing between passes; never throws.
 void decodePass(QStringView text, TelemetryStore& store, QString& log);
+
+/// The same pass over a text document's raw text, whose block breaks (U+2029) are line
+/// breaks: exactly decodePass over that text with every block break written as CR LF.
+void decodeBlockText(QStringView raw, TelemetryStore& store, QString& log);
 
 } // namespace kestavo

@@ -1,5 +1,6 @@
 #include "frame_decoder.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace kestavo;
@@ -197,4 +198,60 @@ TEST(DecodePass, DecodesMoreThan32768Lines) {
     p.run(text);
     EXPECT_EQ(p.count(AS2), 40000);
     EXPECT_EQ(p.log.size(), 40000 * 7);
+}
+
+TEST(DecodeBlockText, SameAsTheTextWithCrLfBlockBreaks) {
+    // Random texts over an alphabet rich in line ends, blanks, tags and digits.
+    const QStringList pieces = {"AS1",
+                                " ",
+                                "\u2029",
+                                "\r",
+                                "\n",
+                                "\r\n",
+                                "AS2",
+                                "AS3",
+                                "0",
+                                "8C",
+                                "1",
+                                "a",
+                                "\t",
+                                "\u00A0",
+                                "AS4 1A 33 66 4C 0F ",
+                                "20 05 40 2B 10 95 0",
+                                "AS2 00 01 2A 0 0123 8F 0",
+                                "AS3 1 0 1 1 8C 0",
+                                "AS5 91 C8 80 7A 99 0 1F2E"};
+    std::uint32_t state = 7;
+    for (int round = 0; round < 3000; ++round) {
+        QString raw;
+        const int n = static_cast<int>(state % 12);
+        for (int i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            raw += pieces[static_cast<int>((state >> 8) % pieces.size())];
+        }
+        state = state * 1664525u + 1013904223u;
+        QString crlf = raw;
+        crlf.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+
+        Pass viaBlocks;
+        decodeBlockText(raw, viaBlocks.store, viaBlocks.log);
+        Pass viaCrLf;
+        viaCrLf.run(crlf);
+        ASSERT_EQ(viaBlocks.log, viaCrLf.log) << raw.toStdString();
+        for (ChannelGroup g : kAllGroups) {
+            ASSERT_EQ(viaBlocks.count(g), viaCrLf.count(g)) << raw.toStdString();
+            for (int ch = firstChannel(g); ch <= lastChannel(g); ++ch)
+                ASSERT_EQ(viaBlocks.value(g, 1, ch), viaCrLf.value(g, 1, ch));
+        }
+    }
+}
+
+TEST(DecodeBlockText, EmptyBlocksAreEmptyLines) {
+    Pass p;
+    decodeBlockText(QString(QChar::ParagraphSeparator) + "as1" + QChar::ParagraphSeparator, p.store,
+                    p.log);
+    EXPECT_EQ(p.log, "AS1\r\n");
+    Pass none;
+    decodeBlockText(QString(), none.store, none.log);
+    EXPECT_TRUE(none.log.isEmpty());
 }
