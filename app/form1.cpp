@@ -7,6 +7,7 @@
 #include "form_layout.h"
 #include "frame_decoder.h"
 #include "info_dialog.h"
+#include "log_view.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextCursor>
 
 namespace kestavo {
 
@@ -109,14 +109,11 @@ void Form1::createControls() {
     Text8->setAcceptDrops(false);
     Text8->viewport()->setAcceptDrops(false);
 
-    Text2 = new QPlainTextEdit(Frame6);
+    // The log grows by every text line of every pass and is never trimmed: a view whose
+    // appends cost only what they add, with no undo history to hold them all again.
+    Text2 = new LogView(Frame6);
     Text2->setGeometry(placeOf(Ctl::Text2));
     Text2->setFont(sansFont(8.25));
-    Text2->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The log only grows: an undo history of its appends would keep every one of them.
-    Text2->setUndoRedoEnabled(false);
 
     // The channel rows, in their groups' frames, top to bottom.
     optionGroup_ = new QButtonGroup(this);
@@ -259,11 +256,7 @@ void Form1::text8Change() {
 }
 
 void Form1::appendToLog(const QString& lines) {
-    QTextCursor cursor(Text2->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    cursor.insertText(lines);
-    cursor.endEditBlock();
+    Text2->appendText(lines);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 
 #include "app_config.h"
 #include "info_dialog.h"
+#include "log_view.h"
 #include "panel_controls.h"
 #include "screenshot_export.h"
 #include "telemetry.h"
@@ -57,7 +58,7 @@ public:
 
     // The controls, under their own names; control arrays indexed by channel number.
     QPlainTextEdit* Text8 = nullptr;
-    QPlainTextEdit* Text2 = nullptr;
+    LogView* Text2 = nullptr;
     QGroupBox* Frame1 = nullptr;
     QGroupBox* Frame2 = nullptr;
     QGroupBox* Frame3 = nullptr;

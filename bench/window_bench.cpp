@@ -29,7 +29,7 @@ void ChangeSequence(benchmark::State& state) {
     auto form = windowWith(static_cast<int>(state.range(0)));
     for (auto _ : state)
         form->text8Change();
-    state.counters["log_lines"] = static_cast<double>(form->Text2->document()->blockCount());
+    state.counters["log_lines"] = static_cast<double>(form->Text2->lineCount());
 }
 
 void BareDecodePass(benchmark::State& state) {

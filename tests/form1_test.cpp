@@ -176,13 +176,14 @@ TEST_F(Form1Test, ChosenChannelLastsOnlyUntilTheNextChange) {
 TEST_F(Form1Test, TextLinesGoToTheEndOfTheLogWhateverItHolds) {
     paste("as1 hello world\r\n");
     EXPECT_EQ(form->Text2->toPlainText(), "AS1 HELLO WORLD\n");
-    form->Text2->setPlainText("edited by hand");
-    QTextCursor c = form->Text2->textCursor();
-    c.setPosition(0);
-    form->Text2->setTextCursor(c);
+    // The operator edits the log and leaves the cursor at its start.
+    form->Text2->setFocus();
+    QTest::keyClick(form->Text2, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->Text2, "edited by hand");
+    QTest::keyClick(form->Text2, Qt::Key_Home, Qt::ControlModifier);
     type("x");
     EXPECT_EQ(form->Text2->toPlainText(), "edited by handAS1 HELLO WORLD\n");
-    EXPECT_FALSE(form->Text2->document()->isUndoAvailable());
+    EXPECT_EQ(form->Text2->cursorPosition(), LogView::Pos{});
 }
 
 TEST_F(Form1Test, TypingAnAs1LineLogsItAfterEveryKey) {
