@@ -29,9 +29,11 @@ int labelStep(int rows) {
 } // namespace
 
 ChartControl::ChartControl(QWidget* parent)
-    : QChartView(parent), series_(new QLineSeries), rowAxis_(new QCategoryAxis),
+    // The view owns the chart it is built with; a chart set later would leave the view's
+    // first one behind.
+    : QChartView(new QChart, parent), series_(new QLineSeries), rowAxis_(new QCategoryAxis),
       valueAxis_(new QValueAxis) {
-    auto* chart = new QChart;
+    QChart* chart = this->chart();
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->addSeries(series_);
@@ -43,7 +45,6 @@ ChartControl::ChartControl(QWidget* parent)
     chart->addAxis(valueAxis_, Qt::AlignLeft);
     series_->attachAxis(rowAxis_);
     series_->attachAxis(valueAxis_);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setToolTip(QStringLiteral("graphical value"));
 }

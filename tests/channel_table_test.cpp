@@ -12,6 +12,11 @@ struct FormatCase {
     const char* text;
 };
 
+// Names the case in test listings.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << static_cast<int>(c.kind) << ' ' << c.value;
+}
+
 class FormatValue : public testing::TestWithParam<FormatCase> {};
 
 } // namespace

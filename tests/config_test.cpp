@@ -16,6 +16,11 @@ struct ConfigCase {
     std::optional<bool> show;
 };
 
+// Names the case in test listings.
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
 class ConfigText : public testing::TestWithParam<ConfigCase> {};
 
 } // namespace

@@ -92,6 +92,17 @@ TEST_F(DecodeCli, InvalidUtf8BecomesReplacementCharacter) {
     EXPECT_EQ(r.out, QString(kHeader) + QString::fromUtf16(u"1,AS1,,,,,,AS1 \uFFFD\uFFFD OK\r\n"));
 }
 
+TEST_F(DecodeCli, ByteOrderMarkAfterTheStartIsText) {
+    QByteArray input = "x\n\xEF\xBB\xBF"
+                       "as1 a\n";
+    for (int i = 0; i < 20000; ++i) // long enough to arrive in more than one read
+        input += "noise\n";
+    input += "\xEF\xBB\xBF"
+             "as1 b\n";
+    const Result r = run({}, input);
+    EXPECT_FALSE(r.out.contains("AS1")) << r.out.left(300).toStdString();
+}
+
 TEST_F(DecodeCli, LoneCarriageReturnStaysInTheLine) {
     const Result r = run({}, "AS3 1 0 1 1 8C\r0\r\nAS3 1 0 1 1 8C 0\r");
     EXPECT_FALSE(r.out.contains("1,AS3"));

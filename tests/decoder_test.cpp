@@ -25,6 +25,11 @@ struct ValueCase {
     double expected;
 };
 
+// Names the case in test listings.
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << QString::fromUtf16(c.line).toStdString() << " ch " << c.channel;
+}
+
 class WorkedExample : public testing::TestWithParam<ValueCase> {};
 
 } // namespace

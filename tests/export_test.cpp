@@ -160,8 +160,10 @@ TEST_F(ExportTest, HiddenByTheSettingsFile) {
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
     conf.write("screenshot = no\n");
     conf.close();
-    Form1 other;
-    other.load(dir.path());
-    other.show();
-    EXPECT_FALSE(other.Command1->isVisible());
+    form.reset(); // one main window at a time, as in the program
+    form = std::make_unique<Form1>();
+    form->load(dir.path());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_FALSE(form->Command1->isVisible());
 }

@@ -10,6 +10,11 @@ struct HexCase {
     std::int32_t expected;
 };
 
+// Names the case in test listings.
+void PrintTo(const HexCase& c, std::ostream* os) {
+    *os << '"' << QString::fromUtf16(c.text).toStdString() << '"';
+}
+
 class HexField : public testing::TestWithParam<HexCase> {};
 
 TEST_P(HexField, Reads) {

@@ -1,0 +1,220 @@
+#include "decode_rows.h"
+
+#include "channel_table.h"
+#include "uppercase.h"
+
+#include <QStringDecoder>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+namespace kestavo {
+
+namespace {
+
+void appendInt(std::string& out, long long v) {
+    char tmp[24];
+    out.append(tmp, static_cast<std::size_t>(std::to_chars(tmp, tmp + sizeof tmp, v).ptr - tmp));
+}
+
+void appendDouble(std::string& out, double v) {
+    char tmp[64];
+    out.append(tmp, static_cast<std::size_t>(std::to_chars(tmp, tmp + sizeof tmp, v).ptr - tmp));
+}
+
+void appendCsvField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char tmp[8];
+                std::snprintf(tmp, sizeof tmp, "\\u%04x", c);
+                out += tmp;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+RowDecoder::RowDecoder(RowFormat format, std::string& out) : format_(format), out_(out) {
+    if (format_ == RowFormat::Csv)
+        out_ += "line,kind,frame,channel,caption,unit,value,display\r\n";
+}
+
+void RowDecoder::beginInput() {
+    pending_.clear();
+    atStart_ = true;
+    lineNo_ = 0;
+}
+
+void RowDecoder::feed(const char* data, std::size_t size) {
+    pending_.append(data, size);
+    decodeBytes(false);
+}
+
+void RowDecoder::endInput() {
+    decodeBytes(true);
+}
+
+void RowDecoder::decodeBytes(bool final) {
+    if (atStart_) {
+        if (pending_.size() < 3 && !final)
+            return;
+        // A UTF-8 byte-order mark at the start of an input is not text.
+        if (pending_.starts_with("\xEF\xBB\xBF"))
+            pending_.erase(0, 3);
+        atStart_ = false;
+    }
+    // Only whole lines until the end; a UTF-8 sequence never spans a LF.
+    std::size_t end = pending_.size();
+    if (!final) {
+        const std::size_t lf = pending_.rfind('\n');
+        end = lf == std::string::npos ? 0 : lf + 1;
+    }
+    if (end == 0 && !final)
+        return;
+    // Each piece starts at a line: a U+FEFF there is text like any other character, so the
+    // converter must not drop it as a byte-order mark.
+    QStringDecoder toUtf16(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    const QString text = toUtf16(QByteArrayView(pending_.data(), static_cast<qsizetype>(end)));
+    pending_.erase(0, end);
+    decodeLines(text, final);
+}
+
+// Splits decoded text at LF, dropping one CR before each LF.
+void RowDecoder::decodeLines(QStringView text, bool final) {
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype lf = text.indexOf(u'\n', start);
+        if (lf < 0)
+            break;
+        qsizetype end = lf;
+        if (end > start && text[end - 1] == u'\r')
+            --end;
+        ++lineNo_;
+        line(text.sliced(start, end - start));
+        start = lf + 1;
+    }
+    if (final && start < text.size()) {
+        QStringView rest = text.sliced(start);
+        if (rest.endsWith(u'\r'))
+            rest.chop(1);
+        ++lineNo_;
+        line(rest);
+    }
+}
+
+void RowDecoder::line(QStringView text) {
+    const LineKind kind = classifyLine(text, compact_);
+    if (kind == LineKind::Text) {
+        upper_.clear();
+        appendUpperCased(text, upper_);
+        textRow(upper_.toUtf8());
+    } else if (kind != LineKind::Ignored) {
+        const ChannelGroup g = groupOfKind(kind);
+        const long long frame = ++frames_[static_cast<int>(g)];
+        FieldValue fields[kMaxFields];
+        const int n = decodeFields(g, compact_, fields);
+        for (int i = 0; i < n; ++i)
+            valueRow(g, frame, fields[i]);
+    }
+}
+
+void RowDecoder::textRow(const QByteArray& display) {
+    std::string& o = out_;
+    const std::string_view d(display.constData(), static_cast<std::size_t>(display.size()));
+    if (format_ == RowFormat::Csv) {
+        appendInt(o, lineNo_);
+        o += ",AS1,,,,,,";
+        appendCsvField(o, d);
+        o += "\r\n";
+    } else {
+        o += "{\"line\":";
+        appendInt(o, lineNo_);
+        o += ",\"kind\":\"AS1\",\"frame\":null,\"channel\":null,\"caption\":null,"
+             "\"unit\":null,\"value\":null,\"display\":";
+        appendJsonString(o, d);
+        o += "}\n";
+    }
+}
+
+void RowDecoder::valueRow(ChannelGroup g, long long frame, const FieldValue& f) {
+    const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(f.channel)];
+    char display[kDisplayBufferSize];
+    const int len = formatChannelValueTo(info.display, f.value, display);
+    const std::string_view d(display, static_cast<std::size_t>(len));
+    std::string& o = out_;
+    if (format_ == RowFormat::Csv) {
+        appendInt(o, lineNo_);
+        o += ',';
+        o += groupTag(g);
+        o += ',';
+        appendInt(o, frame);
+        o += ',';
+        appendInt(o, f.channel);
+        o += ',';
+        appendCsvField(o, info.caption);
+        o += ',';
+        appendCsvField(o, info.unit);
+        o += ',';
+        appendDouble(o, f.value);
+        o += ',';
+        appendCsvField(o, d);
+        o += "\r\n";
+    } else {
+        o += "{\"line\":";
+        appendInt(o, lineNo_);
+        o += ",\"kind\":\"";
+        o += groupTag(g);
+        o += "\",\"frame\":";
+        appendInt(o, frame);
+        o += ",\"channel\":";
+        appendInt(o, f.channel);
+        o += ",\"caption\":";
+        appendJsonString(o, info.caption);
+        o += ",\"unit\":";
+        appendJsonString(o, info.unit);
+        o += ",\"value\":";
+        appendDouble(o, f.value);
+        o += ",\"display\":";
+        appendJsonString(o, d);
+        o += "}\n";
+    }
+}
+
+} // namespace kestavo
