@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kestavo {
 
@@ -57,7 +58,11 @@ QString configPath(const QString& executableFolder) {
 }
 
 AppConfig loadConfig(const QString& executableFolder) {
-    QFile file(configPath(executableFolder));
+    // Only a regular file: opening a pipe or a device of that name could wait forever.
+    const QString path = configPath(executableFolder);
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxConfigSize)
         return {};
     const QByteArray bytes = file.read(kMaxConfigSize + 1);

@@ -7,6 +7,7 @@
 #include "form_layout.h"
 #include "frame_decoder.h"
 #include "info_dialog.h"
+#include "input_box.h"
 #include "log_view.h"
 
 #include <QApplication>
@@ -99,13 +100,12 @@ void Form1::createControls() {
     Frame1 = new QGroupBox(inner);
     Frame1->setGeometry(placeOf(Ctl::Frame1));
 
-    Text8 = new QPlainTextEdit(inner);
+    Text8 = new InputBox(inner);
     Text8->setGeometry(placeOf(Ctl::Text8));
     Text8->setFont(monoFont(9));
     setColor(Text8, QPalette::Base, QColor(240, 240, 240));
     Text8->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text8->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text8->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Text8->setAcceptDrops(false);
     Text8->viewport()->setAcceptDrops(false);
 
@@ -248,6 +248,7 @@ void Form1::text8Change() {
         appendToLog(logBuffer_);
     if (logBuffer_.capacity() > (1 << 20))
         logBuffer_.squeeze();
+    Text8->rewrapIfShort();
     unsetCursor();
     showRecord(panel_, store_, 1, QLocale().decimalPoint());
     Option1[3]->setChecked(true);

@@ -3,6 +3,7 @@
 
 #include "app_config.h"
 #include "info_dialog.h"
+#include "input_box.h"
 #include "log_view.h"
 #include "panel_controls.h"
 #include "screenshot_export.h"
@@ -57,7 +58,7 @@ public:
     const TelemetryStore& store() const { return store_; }
 
     // The controls, under their own names; control arrays indexed by channel number.
-    QPlainTextEdit* Text8 = nullptr;
+    InputBox* Text8 = nullptr;
     LogView* Text2 = nullptr;
     QGroupBox* Frame1 = nullptr;
     QGroupBox* Frame2 = nullptr;

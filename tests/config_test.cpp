@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestavo;
 
@@ -87,6 +89,33 @@ TEST(ConfigFile, MissingFolderOrOversizedFileGivesDefaults) {
 TEST(ConfigFile, FolderNamedConfIniGivesDefaults) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("conf.ini"));
+    EXPECT_FALSE(loadConfig(dir.path()).showScreenshot);
+}
+
+TEST(ConfigFile, PipeOrHugeFileGivesDefaultsAtOnce) {
+    QTemporaryDir dir;
+    const QByteArray path = configPath(dir.path()).toLocal8Bit();
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); // nobody will ever write to it
+    EXPECT_FALSE(loadConfig(dir.path()).showScreenshot);
+
+    QTemporaryDir other;
+    QFile huge(configPath(other.path()));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write("SCREENSHOT=NO\r\n");
+    ASSERT_TRUE(huge.resize(100 * 1024 * 1024)); // 100 MB, most of it a hole
+    huge.close();
+    EXPECT_FALSE(loadConfig(other.path()).showScreenshot);
+}
+
+TEST(ConfigFile, UnreadableFileGivesDefaults) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    QTemporaryDir dir;
+    QFile f(configPath(dir.path()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("SCREENSHOT=NO\r\n");
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFile::WriteOwner));
     EXPECT_FALSE(loadConfig(dir.path()).showScreenshot);
 }
 

@@ -155,6 +155,28 @@ TEST_F(ExportTest, UnwritableFolderShowsWhyAndStartsNothing) {
     EXPECT_TRUE(form->Text7->text().isEmpty());
 }
 
+TEST_F(ExportTest, ReadOnlyPlaceWritesNothingAndReportsNoSuccess) {
+    form->config.imagePath = "/proc/kestavo-";
+    const SeenBox box = clickAndDismiss();
+    ASSERT_TRUE(box.seen);
+    EXPECT_TRUE(box.text.contains("/proc/kestavo-kestavo_")) << box.text.toStdString();
+    EXPECT_TRUE(form->Text7->text().isEmpty());
+}
+
+TEST_F(ExportTest, LeadingDashNamesAFileNotAnOption) {
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    form->config.imagePath = "-D";
+    const QString png = pngPathFor(bmpIn(form->config.imagePath));
+    clickAndDismiss();
+    const bool converted = waitForStatus(" converted and saved");
+    QDir::setCurrent(before);
+    ASSERT_TRUE(converted) << form->Text7->text().toStdString();
+    EXPECT_EQ(form->Text7->text(), png + " converted and saved");
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(files, QStringList{png});
+}
+
 TEST_F(ExportTest, HiddenByTheSettingsFile) {
     QFile conf(dir.filePath("conf.ini"));
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -64,7 +65,7 @@ protected:
         ASSERT_EQ(form->Text2->lineCount() - 1, model.log.count(u"\r\n"));
         if (fullLog) {
             QString expected = model.log;
-            expected.replace(u"\r\n", u"\n");
+            expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             ASSERT_EQ(form->Text2->toPlainText(), expected);
         }
     }
@@ -81,8 +82,9 @@ protected:
         ASSERT_EQ(form->Text1[3]->palette().color(QPalette::Base), kHighlightColor);
         ASSERT_EQ(form->Frame1->title(), "Battery Volt [V]");
         const std::int64_t as2 = count(ChannelGroup::AS2);
-        if (as2 <= 32767)
+        if (as2 <= 32767) {
             ASSERT_EQ(form->MSChart1->rowCount(), as2);
+        }
     }
 
     void checkSelected(int n) {
@@ -101,9 +103,17 @@ protected:
 };
 
 const char* const kLines[] = {
-    "AS2 00 01 2A 0 0123 8F 0", "as2 00 04 d2 1 0a1e 9b 1", "AS3 1 0 1 1 8C 0",
-    "AS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0", "AS5 91 C8 80 7A 99 0 1F2E", "as1 hello world",
-    "AS1 TEMP NOMINAL", "noise ee ee", "AS2 000000 0 FFFF GG 1", "   ", "AS3 1 0 1 1 8C",
+    "AS2 00 01 2A 0 0123 8F 0",
+    "as2 00 04 d2 1 0a1e 9b 1",
+    "AS3 1 0 1 1 8C 0",
+    "AS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0",
+    "AS5 91 C8 80 7A 99 0 1F2E",
+    "as1 hello world",
+    "AS1 TEMP NOMINAL",
+    "noise ee ee",
+    "AS2 000000 0 FFFF GG 1",
+    "   ",
+    "AS3 1 0 1 1 8C",
 };
 
 } // namespace
@@ -146,8 +156,9 @@ TEST_F(Soak, RandomEditsClicksAndExports) {
             QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
             ASSERT_NO_FATAL_FAILURE(checkSelected(n)) << "step " << step;
         }
-        if (edit && model.passes > passesBefore)
+        if (edit && model.passes > passesBefore) {
             ASSERT_NO_FATAL_FAILURE(checkAfterEdit()) << "step " << step;
+        }
         ASSERT_NO_FATAL_FAILURE(checkAgainstModel(step % 1000 == 0)) << "step " << step;
 
         if (step % 8000 == 4000) {
@@ -182,32 +193,45 @@ TEST_F(Soak, TwoHundredThousandLinesDecodeInFull) {
 
 TEST_F(Soak, OddCharactersAreCharacters) {
     const struct {
-        const char16_t* pasted;
+        QString pasted;
         std::int64_t as3;
-        const char16_t* logged;
+        QString logged;
     } cases[] = {
-        {u"AS3 1 0 1 1 8C \u0000", 1, u""},           // a NUL is a character: a field of 0
-        {u"AS3 1 0 1 1 8C\u200F 0", 0, u""},          // a right-to-left mark is one too many
-        {u"AS3 1 0 1 1 8C \U0001D7CE", 0, u""},       // beyond the BMP: two code units
-        {u"as1 \xD800 lone \U00010428", 0, u"AS1 \xD800 LONE \U00010400\n"},
-        {u"as1 \u200Fright-to-left", 0, u"AS1 \u200FRIGHT-TO-LEFT\n"},
-        {u"                    ", 0, u""},
+        // A NUL is a character: here the last field, which reads 0.
+        {QStringLiteral("AS3 1 0 1 1 8C ") + QChar(u'\0'), 1, ""},
+        // A right-to-left mark is one character too many.
+        {QString::fromUtf16(u"AS3 1 0 1 1 8C\u200F 0"), 0, ""},
+        // A character beyond the BMP is two code units.
+        {QString::fromUtf16(u"AS3 1 0 1 1 8C \U0001D7CE"), 0, ""},
+        {QString::fromUtf16(u"as1 \xD800 lone \U00010428"), 0,
+         QString::fromUtf16(u"AS1 \xD800 LONE \U00010400\n")},
+        {QString::fromUtf16(u"as1 \u200Fright-to-left"), 0,
+         QString::fromUtf16(u"AS1 \u200FRIGHT-TO-LEFT\n")},
+        {QString(20, u' '), 0, ""},
     };
     for (const auto& c : cases) {
+        form.reset();
         form = std::make_unique<Form1>();
         form->load(QDir::tempPath() + "/no-such-folder");
         form->show();
-        const QString text = QString::fromUtf16(c.pasted, c.pasted[15] == 0 ? 16 : -1);
-        form->Text8->insertPlainText(text);
-        EXPECT_EQ(count(ChannelGroup::AS3), c.as3) << text.toStdString();
-        EXPECT_EQ(form->Text2->toPlainText(), QString::fromUtf16(c.logged)) << text.toStdString();
+        form->Text8->insertPlainText(c.pasted);
+        EXPECT_EQ(count(ChannelGroup::AS3), c.as3) << c.pasted.toStdString();
+        EXPECT_EQ(form->Text2->toPlainText(), c.logged) << c.pasted.toStdString();
+        EXPECT_FALSE(form->grab().isNull());
     }
 }
 
 TEST_F(Soak, VeryLongLineIsLoggedWhole) {
     const QString line = "as1 " + QString(1'000'000, u'x');
-    form->Text8->insertPlainText(line);
+    QApplication::clipboard()->setText(line);
+    form->Text8->setFocus();
+    QTest::keyClick(form->Text8, Qt::Key_V, Qt::ControlModifier); // pasted, as a user does
+    EXPECT_EQ(form->Text8->lineWrapMode(), QPlainTextEdit::NoWrap);
     ASSERT_EQ(form->Text2->lineCount(), 2);
     EXPECT_EQ(form->Text2->line(0), line.toUpper());
     EXPECT_FALSE(form->grab().isNull());
+    // Once the long line is gone, lines wrap again.
+    form->Text8->selectAll();
+    QTest::keyClick(form->Text8, Qt::Key_Delete);
+    EXPECT_EQ(form->Text8->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
