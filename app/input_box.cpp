@@ -36,10 +36,15 @@ void InputBox::rewrapIfShort() {
 void InputBox::insertFromMimeData(const QMimeData* source) {
     // Laying out a wrapped line of a million characters takes Qt many seconds; unwrapped it
     // takes a fraction of one.
-    if (lineWrapMode() != NoWrap && source && source->hasText() &&
-        hasLineLongerThan(source->text(), kLongestWrappedLine))
+    if (!source || !source->hasText())
+        return QPlainTextEdit::insertFromMimeData(source);
+    const QString text = source->text();
+    if (lineWrapMode() != NoWrap && hasLineLongerThan(text, kLongestWrappedLine))
         setLineWrapMode(NoWrap);
-    QPlainTextEdit::insertFromMimeData(source);
+    // Straight into the document: the default way builds a whole second document of the
+    // pasted text first, which doubles the time of a large paste.
+    insertPlainText(text);
+    ensureCursorVisible();
 }
 
 } // namespace kestavo

@@ -51,18 +51,18 @@ void LogView::appendText(QStringView text) {
     if (text.isEmpty())
         return;
     forEachPiece(text, [this](QStringView piece, bool endsLine) {
-        QString& last = lines_.last();
-        last += piece;
-        noteLineLength(last.size());
+        text_.append(piece);
+        noteLineLength(text_.size() - starts_.back());
         if (endsLine)
-            lines_.append(QString());
+            starts_.push_back(text_.size());
     });
     updateScrollBars();
     viewport()->update();
 }
 
 void LogView::setPlainText(QStringView text) {
-    lines_ = {QString()};
+    text_.clear();
+    starts_.assign(1, 0);
     longest_ = 0;
     cursor_ = anchor_ = {};
     appendText(text);
@@ -71,12 +71,19 @@ void LogView::setPlainText(QStringView text) {
 }
 
 QString LogView::toPlainText() const {
-    return lines_.join(u'\n');
+    QString out;
+    out.reserve(text_.size() + lineCount());
+    for (qsizetype i = 0; i < lineCount(); ++i) {
+        if (i > 0)
+            out += u'\n';
+        out += line(i);
+    }
+    return out;
 }
 
 LogView::Pos LogView::clamp(Pos p) const {
-    p.line = std::clamp<qsizetype>(p.line, 0, lines_.size() - 1);
-    p.col = std::clamp<qsizetype>(p.col, 0, lines_[p.line].size());
+    p.line = std::clamp<qsizetype>(p.line, 0, lineCount() - 1);
+    p.col = std::clamp<qsizetype>(p.col, 0, lineLength(p.line));
     return p;
 }
 
@@ -91,30 +98,30 @@ void LogView::setCursorPosition(Pos p, bool keepAnchor) {
 QString LogView::selectedText() const {
     const Pos a = selectionStart();
     const Pos b = selectionEnd();
-    if (a.line == b.line)
-        return lines_[a.line].sliced(a.col, b.col - a.col);
-    QString out = lines_[a.line].sliced(a.col);
-    for (qsizetype i = a.line + 1; i < b.line; ++i) {
+    const qsizetype firstEnd = a.line == b.line ? b.col : lineLength(a.line);
+    QString out = text_.mid(offsetOf(a), firstEnd - a.col);
+    for (qsizetype i = a.line + 1; i <= b.line; ++i) {
         out += u'\n';
-        out += lines_[i];
+        out += text_.mid(starts_[static_cast<std::size_t>(i)], i == b.line ? b.col : lineLength(i));
     }
-    out += u'\n';
-    out += lines_[b.line].first(b.col);
     return out;
 }
 
 void LogView::selectAll() {
     anchor_ = {};
-    cursor_ = {lines_.size() - 1, lines_.last().size()};
+    cursor_ = {lineCount() - 1, lineLength(lineCount() - 1)};
     viewport()->update();
 }
 
 void LogView::removeRange(Pos a, Pos b) {
     if (a == b)
         return;
-    QString joined = lines_[a.line].first(a.col) + lines_[b.line].sliced(b.col);
-    lines_.remove(a.line + 1, b.line - a.line);
-    lines_[a.line] = std::move(joined);
+    const qsizetype from = offsetOf(a);
+    const qsizetype removed = offsetOf(b) - from;
+    text_.remove(from, removed);
+    starts_.erase(starts_.begin() + a.line + 1, starts_.begin() + b.line + 1);
+    for (auto i = static_cast<std::size_t>(a.line + 1); i < starts_.size(); ++i)
+        starts_[i] -= removed;
 }
 
 void LogView::removeSelection() {
@@ -125,20 +132,25 @@ void LogView::removeSelection() {
 
 void LogView::insertText(QStringView text) {
     removeSelection();
-    const QString tail = lines_[cursor_.line].sliced(cursor_.col);
-    lines_[cursor_.line].truncate(cursor_.col);
-    forEachPiece(text, [this](QStringView piece, bool endsLine) {
-        lines_[cursor_.line] += piece;
-        if (endsLine) {
-            noteLineLength(lines_[cursor_.line].size());
-            lines_.insert(cursor_.line + 1, QString());
-            ++cursor_.line;
-        }
+    const qsizetype at = offsetOf(cursor_);
+    QString joined;
+    std::vector<qsizetype> newStarts; // where the lines that the text opens begin
+    forEachPiece(text, [&](QStringView piece, bool endsLine) {
+        joined += piece;
+        if (endsLine)
+            newStarts.push_back(at + joined.size());
     });
-    cursor_.col = lines_[cursor_.line].size();
-    lines_[cursor_.line] += tail;
-    noteLineLength(lines_[cursor_.line].size());
+    text_.insert(at, joined);
+    const qsizetype added = joined.size();
+    for (auto i = static_cast<std::size_t>(cursor_.line + 1); i < starts_.size(); ++i)
+        starts_[i] += added;
+    starts_.insert(starts_.begin() + cursor_.line + 1, newStarts.begin(), newStarts.end());
+    const qsizetype firstLine = cursor_.line;
+    cursor_.line += static_cast<qsizetype>(newStarts.size());
+    cursor_.col = at + added - starts_[static_cast<std::size_t>(cursor_.line)];
     anchor_ = cursor_;
+    for (qsizetype i = firstLine; i <= cursor_.line; ++i)
+        noteLineLength(lineLength(i));
     edited();
 }
 
@@ -147,24 +159,23 @@ void LogView::noteLineLength(qsizetype length) {
 }
 
 int LogView::xOf(qsizetype line, qsizetype col) const {
-    const QString& text = lines_[line];
-    if (text.size() > kExactLength)
+    if (lineLength(line) > kExactLength)
         return static_cast<int>(
             std::min<qsizetype>(col * fontMetrics().averageCharWidth(), INT_MAX / 2));
-    return fontMetrics().horizontalAdvance(text.first(col));
+    return fontMetrics().horizontalAdvance(text_.mid(starts_[static_cast<std::size_t>(line)], col));
 }
 
 qsizetype LogView::colAt(qsizetype line, int x) const {
-    const QString& text = lines_[line];
+    const qsizetype length = lineLength(line);
     if (x <= 0)
         return 0;
-    if (text.size() > kExactLength) {
+    if (length > kExactLength) {
         const int w = std::max(1, fontMetrics().averageCharWidth());
-        return std::min<qsizetype>(text.size(), (x + w / 2) / w);
+        return std::min<qsizetype>(length, (x + w / 2) / w);
     }
     // The boundary nearest to x, by bisection over the prefix widths.
     qsizetype lo = 0;
-    qsizetype hi = text.size();
+    qsizetype hi = length;
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
         if (xOf(line, mid) <= x)
@@ -172,7 +183,7 @@ qsizetype LogView::colAt(qsizetype line, int x) const {
         else
             hi = mid - 1;
     }
-    if (lo < text.size() && x - xOf(line, lo) > xOf(line, lo + 1) - x)
+    if (lo < length && x - xOf(line, lo) > xOf(line, lo + 1) - x)
         ++lo;
     return lo;
 }
@@ -191,7 +202,7 @@ int LogView::visibleLines() const {
 
 void LogView::updateScrollBars() {
     const int visible = visibleLines();
-    const qsizetype maxTop = std::max<qsizetype>(0, lines_.size() - visible);
+    const qsizetype maxTop = std::max<qsizetype>(0, lineCount() - visible);
     verticalScrollBar()->setRange(0, static_cast<int>(std::min<qsizetype>(maxTop, INT_MAX)));
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
@@ -231,7 +242,7 @@ void LogView::paintEvent(QPaintEvent*) {
     const QFontMetrics fm = fontMetrics();
     const int lh = std::max(1, fm.height());
     const qsizetype first = verticalScrollBar()->value();
-    const qsizetype last = std::min<qsizetype>(lines_.size() - 1, first + visibleLines());
+    const qsizetype last = std::min<qsizetype>(lineCount() - 1, first + visibleLines());
     const int dx = kMargin - horizontalScrollBar()->value();
     const int width = viewport()->width();
     const Pos a = selectionStart();
@@ -240,32 +251,33 @@ void LogView::paintEvent(QPaintEvent*) {
 
     for (qsizetype i = first; i <= last; ++i) {
         const int y = static_cast<int>(i - first) * lh;
-        const QString& text = lines_[i];
-        if (hasSelection() && i >= a.line && i <= b.line) {
-            const int x0 = i == a.line ? xOf(i, a.col) : 0;
-            const int x1 =
-                i == b.line ? xOf(i, b.col) : xOf(i, text.size()) + fm.averageCharWidth();
+        const qsizetype start = starts_[static_cast<std::size_t>(i)];
+        const qsizetype length = lineLength(i);
+        const bool selected = hasSelection() && i >= a.line && i <= b.line;
+        const qsizetype s0 = selected && i == a.line ? a.col : 0;
+        const qsizetype s1 = selected && i == b.line ? b.col : length;
+        if (selected) {
+            const int x0 = xOf(i, s0);
+            const int x1 = i == b.line ? xOf(i, s1) : xOf(i, length) + fm.averageCharWidth();
             p.fillRect(QRect(dx + x0, y, x1 - x0, lh), pal.color(QPalette::Highlight));
         }
         p.setPen(pal.color(QPalette::Text));
-        if (text.size() <= kExactLength) {
-            p.drawText(QPoint(dx, y + fm.ascent()), text);
+        if (length <= kExactLength) {
+            p.drawText(QPoint(dx, y + fm.ascent()), text_.mid(start, length));
+            if (selected && s1 > s0) {
+                // Selected text in the highlight's own colour.
+                p.setPen(pal.color(QPalette::HighlightedText));
+                p.drawText(QPoint(dx + xOf(i, s0), y + fm.ascent()),
+                           text_.mid(start + s0, s1 - s0));
+            }
         } else {
             // Draw only what lies in view, one character at a time at an even pitch.
             const int w = std::max(1, fm.averageCharWidth());
             const qsizetype c0 = std::max<qsizetype>(0, -dx / w);
-            const qsizetype c1 = std::min<qsizetype>(text.size(), c0 + width / w + 2);
+            const qsizetype c1 = std::min<qsizetype>(length, c0 + width / w + 2);
             for (qsizetype c = c0; c < c1; ++c)
-                p.drawText(QPoint(dx + static_cast<int>(c * w), y + fm.ascent()), QString(text[c]));
-        }
-        if (hasSelection() && i >= a.line && i <= b.line) {
-            // Selected text in the highlight's own colour.
-            const qsizetype s0 = i == a.line ? a.col : 0;
-            const qsizetype s1 = i == b.line ? b.col : text.size();
-            if (s1 > s0 && text.size() <= kExactLength) {
-                p.setPen(pal.color(QPalette::HighlightedText));
-                p.drawText(QPoint(dx + xOf(i, s0), y + fm.ascent()), text.sliced(s0, s1 - s0));
-            }
+                p.drawText(QPoint(dx + static_cast<int>(c * w), y + fm.ascent()),
+                           QString(text_.at(start + c)));
         }
     }
     if (hasFocus() && cursor_.line >= first && cursor_.line <= last) {
@@ -279,7 +291,7 @@ void LogView::keyPressEvent(QKeyEvent* e) {
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     auto move = [&](Pos to) { setCursorPosition(to, shift); };
     const Pos c = cursor_;
-    const qsizetype lastLine = lines_.size() - 1;
+    const qsizetype lastLine = lineCount() - 1;
 
     if (e->matches(QKeySequence::SelectAll)) {
         selectAll();
@@ -297,23 +309,23 @@ void LogView::keyPressEvent(QKeyEvent* e) {
     } else if (e->key() == Qt::Key_Backspace) {
         if (!hasSelection())
             anchor_ = c.col > 0 ? Pos{c.line, c.col - 1}
-                                : (c.line > 0 ? Pos{c.line - 1, lines_[c.line - 1].size()} : c);
+                                : (c.line > 0 ? Pos{c.line - 1, lineLength(c.line - 1)} : c);
         removeSelection();
         edited();
     } else if (e->key() == Qt::Key_Delete) {
         if (!hasSelection())
-            anchor_ = c.col < lines_[c.line].size() ? Pos{c.line, c.col + 1}
-                                                    : (c.line < lastLine ? Pos{c.line + 1, 0} : c);
+            anchor_ = c.col < lineLength(c.line) ? Pos{c.line, c.col + 1}
+                                                 : (c.line < lastLine ? Pos{c.line + 1, 0} : c);
         removeSelection();
         edited();
     } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         insertText(u"\n");
     } else if (e->key() == Qt::Key_Left) {
         move(c.col > 0 ? Pos{c.line, c.col - 1}
-                       : (c.line > 0 ? Pos{c.line - 1, lines_[c.line - 1].size()} : c));
+                       : (c.line > 0 ? Pos{c.line - 1, lineLength(c.line - 1)} : c));
     } else if (e->key() == Qt::Key_Right) {
-        move(c.col < lines_[c.line].size() ? Pos{c.line, c.col + 1}
-                                           : (c.line < lastLine ? Pos{c.line + 1, 0} : c));
+        move(c.col < lineLength(c.line) ? Pos{c.line, c.col + 1}
+                                        : (c.line < lastLine ? Pos{c.line + 1, 0} : c));
     } else if (e->key() == Qt::Key_Up) {
         move({c.line - 1, colAt(std::max<qsizetype>(0, c.line - 1), xOf(c.line, c.col))});
     } else if (e->key() == Qt::Key_Down) {
@@ -325,8 +337,8 @@ void LogView::keyPressEvent(QKeyEvent* e) {
     } else if (e->key() == Qt::Key_Home) {
         move(e->modifiers() & Qt::ControlModifier ? Pos{} : Pos{c.line, 0});
     } else if (e->key() == Qt::Key_End) {
-        move(e->modifiers() & Qt::ControlModifier ? Pos{lastLine, lines_[lastLine].size()}
-                                                  : Pos{c.line, lines_[c.line].size()});
+        move(e->modifiers() & Qt::ControlModifier ? Pos{lastLine, lineLength(lastLine)}
+                                                  : Pos{c.line, lineLength(c.line)});
     } else if (!e->text().isEmpty() && e->text().front().isPrint() &&
                !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         insertText(e->text());

@@ -2,9 +2,11 @@
 // grow at their end. Appending costs only what is appended, however long the log is.
 #pragma once
 
+#include "compact_text.h"
+
 #include <QAbstractScrollArea>
-#include <QList>
 #include <QString>
+#include <vector>
 
 namespace kestavo {
 
@@ -29,8 +31,10 @@ public:
     /// The whole text, lines joined by LF.
     QString toPlainText() const;
 
-    qsizetype lineCount() const { return lines_.size(); }
-    const QString& line(qsizetype i) const { return lines_[i]; }
+    qsizetype lineCount() const { return static_cast<qsizetype>(starts_.size()); }
+    QString line(qsizetype i) const {
+        return text_.mid(starts_[static_cast<std::size_t>(i)], lineLength(i));
+    }
 
     Pos cursorPosition() const { return cursor_; }
     void setCursorPosition(Pos p, bool keepAnchor = false);
@@ -54,6 +58,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    qsizetype lineLength(qsizetype i) const {
+        const auto next = static_cast<std::size_t>(i + 1);
+        return (next < starts_.size() ? starts_[next] : text_.size()) - starts_[i];
+    }
+    qsizetype offsetOf(Pos p) const { return starts_[p.line] + p.col; }
     Pos clamp(Pos p) const;
     Pos selectionStart() const { return std::min(cursor_, anchor_); }
     Pos selectionEnd() const { return std::max(cursor_, anchor_); }
@@ -69,7 +78,10 @@ private:
     void ensureCursorVisible();
     void edited();
 
-    QList<QString> lines_{QString()};
+    // All lines one after another, and where each begins: appending a line costs no
+    // allocation of its own.
+    CompactText text_;
+    std::vector<qsizetype> starts_{0};
     Pos cursor_;
     Pos anchor_;
     qsizetype longest_ = 0; // characters of the longest line seen

@@ -4,7 +4,9 @@
 #include "form1.h"
 #include "frame_decoder.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -205,6 +207,15 @@ TEST_F(Form1Test, DecoderSeesTheBoxTextAsTyped) {
     EXPECT_EQ(count(ChannelGroup::AS3), 1 + 1 + 16 + 1);
     EXPECT_EQ(form->store().storeOf(ChannelGroup::AS3).valueAt(19, 10), 1.0);
     EXPECT_EQ(form->store().storeOf(ChannelGroup::AS3).valueAt(18, 10), 0.0);
+}
+
+TEST_F(Form1Test, PastedLineBreaksOfEveryKindSeparateLines) {
+    // The box turns CR, LF and CR LF alike into line breaks, which the decoder reads as CR LF.
+    QApplication::clipboard()->setText("AS3 1 0 1 1 8C 0\rAS3 1 0 1 1 8C 0\nAS3 1 0 1 1 8C 0\r\n");
+    form->Text8->setFocus();
+    QTest::keyClick(form->Text8, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(count(ChannelGroup::AS3), 3);
+    EXPECT_EQ(form->Text8->toPlainText(), "AS3 1 0 1 1 8C 0\nAS3 1 0 1 1 8C 0\nAS3 1 0 1 1 8C 0\n");
 }
 
 TEST_F(Form1Test, DroppingTextInsertsNothing) {

@@ -1,0 +1,30 @@
+// A bare Qt main window, started and ended at its first paint: the yardstick for the
+// program's start-up time and memory.
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace {
+
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("File"));
+    window.setCentralWidget(new QWidget);
+    window.resize(705, 724);
+    FirstPaint probe;
+    window.installEventFilter(&probe);
+    window.show();
+    return app.exec();
+}
