@@ -1,21 +1,10 @@
 // A bare Qt main window, started and ended at its first paint: the yardstick for the
 // program's start-up time and memory.
+#include "first_paint.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
-
-namespace {
-
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -7,6 +7,8 @@
 #include "beacon_text.h"
 #include "form1.h"
 
+#include "first_paint.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -33,15 +35,6 @@ double residentMB() {
     }
     return 0;
 }
-
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        return false;
-    }
-};
 
 } // namespace
 
@@ -88,9 +81,9 @@ int main(int argc, char** argv) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
         QApplication::sendEvent(form.Text8, &press);
         app.processEvents();
-        std::printf("%.2f %lld\n", t.elapsed() / 1000.0,
-                    static_cast<long long>(
-                        form.store().storeOf(kestavo::ChannelGroup::AS2).frameCount()));
+        std::printf(
+            "%.2f %lld\n", t.elapsed() / 1000.0,
+            static_cast<long long>(form.store().storeOf(kestavo::ChannelGroup::AS2).frameCount()));
         return 0;
     }
     std::fprintf(stderr, "usage: window_probe start | edits LINES N | paste FILE\n");

@@ -78,33 +78,35 @@ bool ChartControl::setColumn(int c) {
     return true;
 }
 
+// The current row's place in the value and label lists, which grow to reach it.
+std::size_t ChartControl::currentIndex() {
+    const auto index = static_cast<std::size_t>(row_ - 1);
+    if (values_.size() <= index) {
+        values_.resize(index + 1);
+        labels_.resize(index + 1);
+    }
+    return index;
+}
+
 bool ChartControl::setData(double value) {
     if (row_ < 1 || row_ > rowCount_ || !std::isfinite(value))
         return false;
-    if (values_.size() < static_cast<std::size_t>(row_)) {
-        values_.resize(static_cast<std::size_t>(row_));
-        labels_.resize(static_cast<std::size_t>(row_));
+    auto& slot = values_[currentIndex()];
+    if (slot != value) {
+        slot = value;
+        changed();
     }
-    auto& slot = values_[static_cast<std::size_t>(row_ - 1)];
-    if (slot == value)
-        return true;
-    slot = value;
-    changed();
     return true;
 }
 
 bool ChartControl::setRowLabel(const QString& label) {
     if (row_ < 1 || row_ > rowCount_)
         return false;
-    if (labels_.size() < static_cast<std::size_t>(row_)) {
-        values_.resize(static_cast<std::size_t>(row_));
-        labels_.resize(static_cast<std::size_t>(row_));
+    QString& slot = labels_[currentIndex()];
+    if (slot != label) {
+        slot = label;
+        changed();
     }
-    QString& slot = labels_[static_cast<std::size_t>(row_ - 1)];
-    if (slot == label)
-        return true;
-    slot = label;
-    changed();
     return true;
 }
 

@@ -59,6 +59,7 @@ public:
     QStringList axisLabels() const;
 
 private:
+    std::size_t currentIndex();
     void changed();
     void redraw();
 

@@ -1,5 +1,6 @@
 // The screenshot button end to end, with our converter, on the real window.
 #include "form1.h"
+#include "main_window.h"
 #include "screenshot_export.h"
 
 #include <QApplication>
@@ -32,10 +33,8 @@ class ExportTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        form = std::make_unique<Form1>();
-        form->load(dir.path());
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form = openMainWindow(dir.path());
+        ASSERT_TRUE(form);
         form->Text8->insertPlainText("AS2 00 01 2A 0 0123 8F 0\r\nas1 hello\r\n");
     }
 
@@ -183,9 +182,7 @@ TEST_F(ExportTest, HiddenByTheSettingsFile) {
     conf.write("screenshot = no\n");
     conf.close();
     form.reset(); // one main window at a time, as in the program
-    form = std::make_unique<Form1>();
-    form->load(dir.path());
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form = openMainWindow(dir.path());
+    ASSERT_TRUE(form);
     EXPECT_FALSE(form->Command1->isVisible());
 }

@@ -3,6 +3,7 @@
 #include "chart_control.h"
 #include "form1.h"
 #include "frame_decoder.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,10 +31,8 @@ class Form1Test : public testing::Test {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale::c());
-        form = std::make_unique<Form1>();
-        form->load(QDir::tempPath() + "/no-such-folder");
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form = openMainWindow();
+        ASSERT_TRUE(form);
     }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
 

@@ -1,6 +1,7 @@
 // The About dialog and the program's ending, on the real windows.
 #include "form1.h"
 #include "info_dialog.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,10 +26,8 @@ int openInfoDialogs() {
 class InfoTest : public testing::Test {
 protected:
     void SetUp() override {
-        form = std::make_unique<Form1>();
-        form->load(QDir::tempPath() + "/no-such-folder");
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form = openMainWindow();
+        ASSERT_TRUE(form);
     }
 
     // Runs the event loop until the program would end; false if it did not end in time.

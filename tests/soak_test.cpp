@@ -5,6 +5,7 @@
 #include "chart_control.h"
 #include "form1.h"
 #include "frame_decoder.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -44,10 +45,8 @@ class Soak : public testing::Test {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale::c());
-        form = std::make_unique<Form1>();
-        form->load(QDir::tempPath() + "/no-such-folder");
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form = openMainWindow();
+        ASSERT_TRUE(form);
         // Every change the window sees, the model sees too, with the same text.
         QObject::connect(form->Text8, &QPlainTextEdit::textChanged, form.get(),
                          [this] { model.pass(form->Text8->document()->toRawText()); });
@@ -211,9 +210,8 @@ TEST_F(Soak, OddCharactersAreCharacters) {
     };
     for (const auto& c : cases) {
         form.reset();
-        form = std::make_unique<Form1>();
-        form->load(QDir::tempPath() + "/no-such-folder");
-        form->show();
+        form = openMainWindow(); // each text into a window of its own
+        ASSERT_TRUE(form);
         form->Text8->insertPlainText(c.pasted);
         EXPECT_EQ(count(ChannelGroup::AS3), c.as3) << c.pasted.toStdString();
         EXPECT_EQ(form->Text2->toPlainText(), c.logged) << c.pasted.toStdString();
