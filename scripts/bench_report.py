@@ -18,14 +18,13 @@ def run(args, env=ENV):
 
 
 def timed(args, env):
-    """Wall time and peak resident memory (MB) of one process."""
+    """Wall time of one process, and the peak resident memory (MB) that it reports."""
     start = time.perf_counter()
-    proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
+    done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          check=True, text=True)
     elapsed = time.perf_counter() - start
-    if status != 0:
-        raise RuntimeError(f"{args[0]} ended with status {status}")
-    return elapsed, usage.ru_maxrss / 1024
+    peak = done.stdout.split()
+    return elapsed, int(peak[-1]) / 1024 if peak else 0.0
 
 
 def startup(args, env, runs=15):
@@ -60,12 +59,22 @@ try:
     log = os.path.join(work, "beacon50.txt")
     run([f"{BIN}/make_beacon_log", "50", log])
     size = os.path.getsize(log) / 1e6
-    best = min(timed([f"{BIN}/kestavo_decode", log], ENV)[0] for _ in range(3))
+    def decode_seconds():
+        start = time.perf_counter()
+        subprocess.run([f"{BIN}/kestavo_decode", log], env=ENV, check=True,
+                       stdout=subprocess.DEVNULL)
+        return time.perf_counter() - start
+
+    best = min(decode_seconds() for _ in range(3))
     row(f"kestavo_decode, {size:.0f} MB beacon log to CSV", f"{best:.2f} s, {size / best:.1f} MB/s")
 
+    with open(log, encoding="utf-8", newline="") as f:
+        as2 = sum(1 for line in f.read().split("\r\n")
+                  if len(c := line.upper().replace(" ", "")) == 17 and c.startswith("AS2"))
     paste = run([f"{BIN}/window_probe", "paste", log]).split()
+    whole = "all of them" if int(paste[1]) == as2 else f"of {as2}: NOT ALL"
     row(f"paste of the {size:.0f} MB log into the window, decoded, window responsive again",
-        f"{float(paste[0]):.1f} s ({paste[1]} AS2 frames counted)")
+        f"{float(paste[0]):.1f} s ({paste[1]} AS2 frames counted, {whole})")
 finally:
     shutil.rmtree(work)
 
