@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -53,7 +54,7 @@ void setColor(QWidget* w, QPalette::ColorRole role, const QColor& color) {
     w->setPalette(p);
 }
 
-// The frame that holds a group's rows, and the group's first channel.
+// The frame that holds a group's rows.
 struct GroupFrame {
     ChannelGroup group;
     QGroupBox* Form1::*frame;
@@ -170,7 +171,6 @@ void Form1::createControls() {
     Picture2 = new Canvas(inner);
     Picture2->setGeometry(placeOf(Ctl::Picture2));
 
-    panel_.Option1 = {};
     for (int n = 0; n < kChannelCount; ++n)
         panel_.Option1[n] = Option1[n];
     panel_.Text1 = Text1;
@@ -208,6 +208,12 @@ void Form1::wireEvents() {
 
 Form1::~Form1() {
     delete info_;
+    // A conversion still under way is let finish, so that its PNG is whole; nobody is left
+    // to hear how it ended.
+    for (QProcess* converter : findChildren<QProcess*>()) {
+        converter->disconnect();
+        converter->waitForFinished(10000);
+    }
 }
 
 void Form1::load(const QString& configFolder) {
@@ -246,8 +252,9 @@ void Form1::text8Change() {
     decodeBlockText(Text8->document()->toRawText(), store_, logBuffer_);
     if (!logBuffer_.isEmpty())
         appendToLog(logBuffer_);
+    // A buffer grown by a huge paste is given back rather than kept for good.
     if (logBuffer_.capacity() > (1 << 20))
-        logBuffer_.squeeze();
+        logBuffer_ = QString();
     Text8->rewrapIfShort();
     unsetCursor();
     showRecord(panel_, store_, 1, QLocale().decimalPoint());

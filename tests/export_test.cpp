@@ -94,6 +94,14 @@ TEST_F(ExportTest, SavesConvertsAndReports) {
     expectConvertedPng(png);
 }
 
+TEST_F(ExportTest, ClosingWhileConvertingLeavesAWholePng) {
+    form->config.imagePath = dir.path() + "/";
+    const QString png = pngPathFor(bmpIn(form->config.imagePath));
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    form.reset(); // the window goes at once, the converter still at work
+    expectConvertedPng(png);
+}
+
 TEST_F(ExportTest, PathWithBlanksAndShellCharactersReachesTheConverterWhole) {
     const QString folder = dir.filePath("my shots $(touch pwned); 'q'");
     ASSERT_TRUE(QDir().mkpath(folder));
