@@ -102,3 +102,82 @@ TEST_F(LogViewTest, HugeLineIsDrawnWithoutShapingItWhole) {
     EXPECT_EQ(view.cursorPosition(), (LogView::Pos{0, 4'000'000}));
     EXPECT_GT(view.horizontalScrollBar()->value(), 0);
 }
+
+namespace {
+
+// The log's text as one string with LF line ends, and a place in it as one offset.
+qsizetype offsetIn(const QString& model, LogView::Pos p) {
+    qsizetype offset = 0;
+    for (qsizetype line = 0; line < p.line; ++line)
+        offset = model.indexOf(u'\n', offset) + 1;
+    return offset + p.col;
+}
+
+QString normalised(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+} // namespace
+
+TEST_F(LogViewTest, RandomEditsMatchAPlainStringModel) {
+    std::uint32_t state = 12345;
+    auto next = [&state](qsizetype n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<unsigned>(n));
+    };
+    const QStringList pieces = {"a",
+                                "BC",
+                                "\r\n",
+                                "\n",
+                                "\r",
+                                "AS1 X\r\n",
+                                " ",
+                                QString(QChar(0x4E00)),
+                                QString(QChar(0xE9)),
+                                QString(QChar::ParagraphSeparator)};
+    QString model; // the text with LF line ends
+    LogView::Pos anchor;
+    for (int step = 0; step < 4000; ++step) {
+        const int action = next(6);
+        if (action == 0) {
+            const QString text = pieces[next(pieces.size())] + pieces[next(pieces.size())];
+            view.appendText(text);
+            model += normalised(text);
+        } else {
+            const bool extend = next(3) == 0;
+            view.setCursorPosition({next(view.lineCount()), next(60)}, extend);
+            const LogView::Pos cur = view.cursorPosition();
+            if (!extend)
+                anchor = cur;
+            const qsizetype a = offsetIn(model, std::min(anchor, cur));
+            const qsizetype b = offsetIn(model, std::max(anchor, cur));
+            qsizetype expectedCursor = a;
+            if (action <= 2) {
+                const QString text = pieces[next(pieces.size())];
+                view.insertText(text);
+                model.replace(a, b - a, normalised(text));
+                expectedCursor = a + normalised(text).size();
+            } else if (a != b) {
+                key(action == 3 ? Qt::Key_Backspace : Qt::Key_Delete);
+                model.remove(a, b - a);
+            } else if (action == 3) {
+                key(Qt::Key_Backspace);
+                if (a > 0) {
+                    model.remove(a - 1, 1);
+                    expectedCursor = a - 1;
+                }
+            } else {
+                key(Qt::Key_Delete);
+                if (a < model.size())
+                    model.remove(a, 1);
+            }
+            anchor = view.cursorPosition();
+            ASSERT_EQ(offsetIn(model, view.cursorPosition()), expectedCursor) << "step " << step;
+        }
+        ASSERT_EQ(view.toPlainText(), model) << "step " << step;
+        ASSERT_EQ(view.lineCount(), model.count(u'\n') + 1) << "step " << step;
+    }
+}
