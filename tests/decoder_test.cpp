@@ -53,7 +53,7 @@ constexpr const char16_t* kAs4 = u"AS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0";
 constexpr const char16_t* kAs5 = u"AS5 91 C8 80 7A 99 0 1F2E";
 
 INSTANTIATE_TEST_SUITE_P(
-    Spec, WorkedExample,
+    Examples, WorkedExample,
     testing::Values(ValueCase{kAs2, AS2, 0, 1234}, ValueCase{kAs2, AS2, 1, 1},
                     ValueCase{kAs2, AS2, 2, 2590}, ValueCase{kAs2, AS2, 3, 0x1.ff3b645a1cac1p+1},
                     ValueCase{kAs2, AS2, 4, 1}, ValueCase{kAs3, AS3, 5, 1},
