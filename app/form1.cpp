@@ -3,6 +3,7 @@
 #include "app_icon.h"
 #include "channel_panel.h"
 #include "channel_selection.h"
+#include "channel_table.h"
 #include "chart_control.h"
 #include "form_layout.h"
 #include "frame_decoder.h"
@@ -92,11 +93,12 @@ void Form1::createControls() {
         setColor(f, QPalette::WindowText, kGrey);
         return f;
     };
+    auto groupCaption = [](ChannelGroup g) { return QString::fromLatin1(groupFrameCaption(g)); };
     Frame6 = frame(Ctl::Frame6, QStringLiteral("AS1 Text"));
-    Frame2 = frame(Ctl::Frame2, QStringLiteral("AS2 Time"));
-    Frame4 = frame(Ctl::Frame4, QStringLiteral("AS4 Current"));
-    Frame3 = frame(Ctl::Frame3, QStringLiteral("AS3 Status"));
-    Frame5 = frame(Ctl::Frame5, QStringLiteral("AS5 Voltage"));
+    Frame2 = frame(Ctl::Frame2, groupCaption(ChannelGroup::AS2));
+    Frame4 = frame(Ctl::Frame4, groupCaption(ChannelGroup::AS4));
+    Frame3 = frame(Ctl::Frame3, groupCaption(ChannelGroup::AS3));
+    Frame5 = frame(Ctl::Frame5, groupCaption(ChannelGroup::AS5));
 
     Frame1 = new QGroupBox(inner);
     Frame1->setGeometry(placeOf(Ctl::Frame1));

@@ -86,7 +86,7 @@ QString saveBmp(const QImage& image, const QString& path) {
 
 void exportScreenshot(Canvas& canvas, const QString& imagePath, const ExportHooks& hooks) {
     canvas.capture();
-    const QString bmp = bmpPathFor(imagePath, hooks.today ? hooks.today() : QDate::currentDate());
+    const QString bmp = bmpPathFor(imagePath, QDate::currentDate());
     const QString error = saveBmp(canvas.image(), bmp);
     if (!error.isEmpty()) {
         hooks.message(QStringLiteral("Error"),

@@ -48,7 +48,6 @@ struct ExportHooks {
     std::function<void(const QString&)> setStatus;
     std::function<void(const QString& title, const QString& text, bool info)> message;
     std::function<QString()> locateConverter;
-    std::function<QDate()> today;
     QObject* owner = nullptr; // parent of the converter process
 };
 

@@ -1,11 +1,10 @@
 // Decode pass throughput against a pass that only splits the same text into lines.
 #include "beacon_text.h"
 #include "frame_decoder.h"
+#include "summary_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
-#include <string>
 
 using namespace kestavo;
 
@@ -66,35 +65,18 @@ BENCHMARK(LineSplit)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(DecodePass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(DecodeEveryFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Prints the usual table, then each decode's speed as a share of the line split's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double split = seconds_["LineSplit"];
-        const double mb = text10MB().size() * 2 / 1e6;
-        std::printf("\ntext: %.1f MB of UTF-16 beacon text\n", mb);
-        for (const auto& [name, ms] : seconds_)
-            std::printf("%-18s %8.1f MB/s   %.2f of the line split's speed\n", name.c_str(),
-                        mb / (ms / 1e3), split / ms);
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    // Each decode's speed as a share of the line split's.
+    return bench::runBenchmarks(argc, argv, [](bench::Times& t) {
+        const double split = t["LineSplit"][""];
+        const double mb = text10MB().size() * 2 / 1e6;
+        std::printf("\ntext: %.1f MB of UTF-16 beacon text\n", mb);
+        for (const auto& [name, byArg] : t) {
+            const double ms = byArg.at("");
+            std::printf("%-18s %8.1f MB/s   %.2f of the line split's speed\n", name.c_str(),
+                        mb / (ms / 1e3), split / ms);
+        }
+    });
 }

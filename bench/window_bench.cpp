@@ -3,13 +3,13 @@
 #include "beacon_text.h"
 #include "form1.h"
 #include "frame_decoder.h"
+#include "summary_reporter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 using namespace kestavo;
@@ -66,36 +66,19 @@ BENCHMARK(LogAppend)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChangeSequence)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareDecodePass)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                ms_[r.run_name.function_name][r.run_name.args] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%8s %16s %16s %8s\n", "lines", "change seq (ms)", "bare pass (ms)", "ratio");
-        for (const auto& [lines, ms] : ms_["ChangeSequence"]) {
-            const double bare = ms_["BareDecodePass"][lines];
-            std::printf("%8s %16.3f %16.3f %8.2f\n", lines.c_str(), ms, bare, ms / bare);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> ms_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    // The change sequence against the bare pass, text by text.
+    return bench::runBenchmarks(argc, argv, [](bench::Times& t) {
+        std::printf("\n%8s %16s %16s %8s\n", "lines", "change seq (ms)", "bare pass (ms)", "ratio");
+        const auto& bare = t["BareDecodePass"];
+        for (const auto& [lines, ms] : t["ChangeSequence"])
+            if (bare.contains(lines))
+                std::printf("%8s %16.3f %16.3f %8.2f\n", lines.c_str(), ms, bare.at(lines),
+                            ms / bare.at(lines));
+    });
 }

@@ -7,7 +7,7 @@
 #include "beacon_text.h"
 #include "form1.h"
 
-#include "first_paint.h"
+#include "probe_support.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,24 +16,11 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 namespace {
 
-// Resident memory now, from the kernel's account, in MB.
 double residentMB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024;
-        }
-        std::getline(status, key);
-    }
-    return 0;
+    return memoryKB("VmRSS:") / 1024.0;
 }
 
 } // namespace

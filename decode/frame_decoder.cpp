@@ -93,12 +93,6 @@ int frameLength(ChannelGroup g) {
     return kKinds[static_cast<int>(g)].length;
 }
 
-const FieldSpec* fieldsOf(ChannelGroup g, int& count) {
-    const FrameKind& k = kKinds[static_cast<int>(g)];
-    count = k.fieldCount;
-    return k.fields;
-}
-
 std::optional<double> convertField(Conversion c, std::int32_t n) {
     switch (c) {
     case C::Raw:

@@ -42,9 +42,6 @@ inline constexpr int kMaxFields = 12;
 /// Exact compact length of a group's frame line.
 int frameLength(ChannelGroup g);
 
-/// The fields of a group's frame, in the order they are decoded.
-const FieldSpec* fieldsOf(ChannelGroup g, int& count);
-
 /// Converts a field value; empty when the conversion fails (an integer overflow or the
 /// square root of a negative number).
 std::optional<double> convertField(Conversion c, std::int32_t n);

@@ -71,13 +71,6 @@ bool ChartControl::setRow(int r) {
     return true;
 }
 
-bool ChartControl::setColumn(int c) {
-    if (c != 1)
-        return false;
-    column_ = c;
-    return true;
-}
-
 // The current row's place in the value and label lists, which grow to reach it.
 std::size_t ChartControl::currentIndex() {
     const auto index = static_cast<std::size_t>(row_ - 1);

@@ -25,9 +25,8 @@ public:
     bool setRow(int r);
     int row() const { return row_; }
 
-    /// Makes column c the current column; the chart has one column.
-    bool setColumn(int c);
-    int column() const { return column_; }
+    /// Makes column c the current column; the chart has one column, so only 1 is accepted.
+    bool setColumn(int c) { return c == 1; }
 
     /// Sets the value of the current data point.
     bool setData(double value);
@@ -65,7 +64,6 @@ private:
 
     int rowCount_ = 0;
     int row_ = 1;
-    int column_ = 1;
     std::vector<std::optional<double>> values_; // index r - 1
     std::vector<QString> labels_;               // index r - 1
     int batchDepth_ = 0;

@@ -156,65 +156,66 @@ void RowDecoder::line(QStringView text) {
 }
 
 void RowDecoder::textRow(const QByteArray& display) {
-    std::string& o = out_;
-    const std::string_view d(display.constData(), static_cast<std::size_t>(display.size()));
-    if (format_ == RowFormat::Csv) {
-        appendInt(o, lineNo_);
-        o += ",AS1,,,,,,";
-        appendCsvField(o, d);
-        o += "\r\n";
-    } else {
-        o += "{\"line\":";
-        appendInt(o, lineNo_);
-        o += ",\"kind\":\"AS1\",\"frame\":null,\"channel\":null,\"caption\":null,"
-             "\"unit\":null,\"value\":null,\"display\":";
-        appendJsonString(o, d);
-        o += "}\n";
-    }
+    writeRow("AS1", nullptr,
+             std::string_view(display.constData(), static_cast<std::size_t>(display.size())));
 }
 
 void RowDecoder::valueRow(ChannelGroup g, long long frame, const FieldValue& f) {
     const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(f.channel)];
     char display[kDisplayBufferSize];
     const int len = formatChannelValueTo(info.display, f.value, display);
-    const std::string_view d(display, static_cast<std::size_t>(len));
+    const ValueCells cells{frame, f.channel, &info, f.value};
+    writeRow(groupTag(g), &cells, std::string_view(display, static_cast<std::size_t>(len)));
+}
+
+// One row; the frame, channel, caption, unit and value cells are empty (null in JSON) for
+// a text line.
+void RowDecoder::writeRow(std::string_view kind, const ValueCells* v, std::string_view display) {
     std::string& o = out_;
     if (format_ == RowFormat::Csv) {
         appendInt(o, lineNo_);
         o += ',';
-        o += groupTag(g);
+        o += kind;
+        if (v) {
+            o += ',';
+            appendInt(o, v->frame);
+            o += ',';
+            appendInt(o, v->channel);
+            o += ',';
+            appendCsvField(o, v->info->caption);
+            o += ',';
+            appendCsvField(o, v->info->unit);
+            o += ',';
+            appendDouble(o, v->value);
+        } else {
+            o += ",,,,,";
+        }
         o += ',';
-        appendInt(o, frame);
-        o += ',';
-        appendInt(o, f.channel);
-        o += ',';
-        appendCsvField(o, info.caption);
-        o += ',';
-        appendCsvField(o, info.unit);
-        o += ',';
-        appendDouble(o, f.value);
-        o += ',';
-        appendCsvField(o, d);
+        appendCsvField(o, display);
         o += "\r\n";
-    } else {
-        o += "{\"line\":";
-        appendInt(o, lineNo_);
-        o += ",\"kind\":\"";
-        o += groupTag(g);
-        o += "\",\"frame\":";
-        appendInt(o, frame);
-        o += ",\"channel\":";
-        appendInt(o, f.channel);
-        o += ",\"caption\":";
-        appendJsonString(o, info.caption);
-        o += ",\"unit\":";
-        appendJsonString(o, info.unit);
-        o += ",\"value\":";
-        appendDouble(o, f.value);
-        o += ",\"display\":";
-        appendJsonString(o, d);
-        o += "}\n";
+        return;
     }
+    o += "{\"line\":";
+    appendInt(o, lineNo_);
+    o += ",\"kind\":";
+    appendJsonString(o, kind);
+    if (v) {
+        o += ",\"frame\":";
+        appendInt(o, v->frame);
+        o += ",\"channel\":";
+        appendInt(o, v->channel);
+        o += ",\"caption\":";
+        appendJsonString(o, v->info->caption);
+        o += ",\"unit\":";
+        appendJsonString(o, v->info->unit);
+        o += ",\"value\":";
+        appendDouble(o, v->value);
+    } else {
+        o += ",\"frame\":null,\"channel\":null,\"caption\":null,\"unit\":null,\"value\":null";
+    }
+    o += ",\"display\":";
+    appendJsonString(o, display);
+    o += "}\n";
 }
 
 } // namespace kestavo

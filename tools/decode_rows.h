@@ -2,11 +2,13 @@
 // Lines row per channel value of every frame and per "AS1" text line.
 #pragma once
 
+#include "channel_table.h"
 #include "frame_decoder.h"
 
 #include <QString>
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace kestavo {
 
@@ -31,8 +33,15 @@ private:
     void decodeBytes(bool final);
     void decodeLines(QStringView text, bool final);
     void line(QStringView text);
+    struct ValueCells {
+        long long frame;
+        int channel;
+        const ChannelInfo* info;
+        double value;
+    };
     void textRow(const QByteArray& display);
     void valueRow(ChannelGroup g, long long frame, const FieldValue& f);
+    void writeRow(std::string_view kind, const ValueCells* cells, std::string_view display);
 
     RowFormat format_;
     std::string& out_;

@@ -1,5 +1,5 @@
-// Ends the program once the window it watches is first painted: the moment a start-up
-// probe measures to.
+// What the window probes measure by: the process's memory as the kernel counts it, and the
+// first paint of a window, the moment a start-up probe ends at.
 #pragma once
 
 #include <QCoreApplication>
@@ -9,12 +9,13 @@
 #include <fstream>
 #include <string>
 
-/// The process's peak resident memory so far, in kB, from the kernel's account.
-inline long peakResidentKB() {
+/// A memory figure of this process in kB, from the kernel's account: "VmRSS:" for the
+/// resident memory now, "VmHWM:" for its peak so far.
+inline long memoryKB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmHWM:") {
+        if (key == field) {
             long kb = 0;
             status >> kb;
             return kb;
@@ -33,7 +34,7 @@ public:
             QMetaObject::invokeMethod(
                 qApp,
                 [] {
-                    std::printf("%ld\n", peakResidentKB());
+                    std::printf("%ld\n", memoryKB("VmHWM:"));
                     QCoreApplication::quit();
                 },
                 Qt::QueuedConnection);
