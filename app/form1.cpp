@@ -253,7 +253,7 @@ void Form1::text8Change() {
     // one, and every block break is a line break for the decoder.
     decodeBlockText(Text8->document()->toRawText(), store_, logBuffer_);
     if (!logBuffer_.isEmpty())
-        appendToLog(logBuffer_);
+        Text2->appendText(logBuffer_);
     // A buffer grown by a huge paste is given back rather than kept for good.
     if (logBuffer_.capacity() > (1 << 20))
         logBuffer_ = QString();
@@ -263,10 +263,6 @@ void Form1::text8Change() {
     Option1[3]->setChecked(true);
     selectChannel(panel_, store_, 3);
     plotChannel(panel_, store_, 3);
-}
-
-void Form1::appendToLog(const QString& lines) {
-    Text2->appendText(lines);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {

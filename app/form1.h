@@ -51,9 +51,6 @@ public:
     /// The change sequence, run on every change of Text8.
     void text8Change();
 
-    /// Appends log lines (CR LF ended) at the end of Text2, whatever it holds.
-    void appendToLog(const QString& lines);
-
     /// The decoded telemetry of this run.
     const TelemetryStore& store() const { return store_; }
 

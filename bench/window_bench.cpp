@@ -58,7 +58,7 @@ void LogAppend(benchmark::State& state) {
     QString log;
     decodeBlockText(text, store, log);
     for (auto _ : state)
-        form->appendToLog(log);
+        form->Text2->appendText(log);
 }
 
 BENCHMARK(ReadBoxText)->Arg(10000)->Unit(benchmark::kMillisecond);
