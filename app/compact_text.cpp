@@ -1,4 +1,4 @@
-#include "compact_text.h"
+#include "app/compact_text.h"
 
 namespace kestavo {
 

@@ -1,15 +1,15 @@
-#include "form1.h"
+#include "app/form1.h"
 
-#include "app_icon.h"
-#include "channel_panel.h"
-#include "channel_selection.h"
-#include "channel_table.h"
-#include "chart_control.h"
-#include "form_layout.h"
-#include "frame_decoder.h"
-#include "info_dialog.h"
-#include "input_box.h"
-#include "log_view.h"
+#include "app/app_icon.h"
+#include "panel/channel_panel.h"
+#include "panel/channel_selection.h"
+#include "panel/channel_table.h"
+#include "panel/chart_control.h"
+#include "app/form_layout.h"
+#include "decode/frame_decoder.h"
+#include "app/info_dialog.h"
+#include "app/input_box.h"
+#include "app/log_view.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,13 +1,13 @@
 // The main window: input box, text log, channel panel, chart, status line and menus.
 #pragma once
 
-#include "app_config.h"
-#include "info_dialog.h"
-#include "input_box.h"
-#include "log_view.h"
-#include "panel_controls.h"
-#include "screenshot_export.h"
-#include "telemetry.h"
+#include "app/app_config.h"
+#include "app/info_dialog.h"
+#include "app/input_box.h"
+#include "app/log_view.h"
+#include "panel/panel_controls.h"
+#include "app/screenshot_export.h"
+#include "decode/telemetry.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "info_dialog.h"
+#include "app/info_dialog.h"
 
-#include "app_icon.h"
-#include "form_layout.h"
+#include "app/app_icon.h"
+#include "app/form_layout.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "input_box.h"
+#include "app/input_box.h"
 
 #include <QMimeData>
 #include <QTextBlock>

@@ -2,7 +2,7 @@
 // grow at their end. Appending costs only what is appended, however long the log is.
 #pragma once
 
-#include "compact_text.h"
+#include "app/compact_text.h"
 
 #include <QAbstractScrollArea>
 #include <QString>

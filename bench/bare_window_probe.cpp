@@ -1,6 +1,6 @@
 // A bare Qt main window, started and ended at its first paint: the yardstick for the
 // program's start-up time and memory.
-#include "probe_support.h"
+#include "bench/probe_support.h"
 
 #include <QApplication>
 #include <QMainWindow>

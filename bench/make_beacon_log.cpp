@@ -1,6 +1,6 @@
 // Writes a beacon log of about the given number of megabytes (UTF-8, CR LF line ends).
 //   make_beacon_log MEGABYTES OUTPUT
-#include "beacon_text.h"
+#include "bench/beacon_text.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "frame_decoder.h"
+#include "decode/frame_decoder.h"
 
-#include "hexfield.h"
-#include "uppercase.h"
+#include "decode/hexfield.h"
+#include "decode/uppercase.h"
 
 #include <cmath>
 #include <new>

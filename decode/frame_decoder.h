@@ -1,7 +1,7 @@
 // The decode pass: beacon text in, "AS1" log lines and stored frames out.
 #pragma once
 
-#include "telemetry.h"
+#include "decode/telemetry.h"
 
 #include <QString>
 #include <QStringView>

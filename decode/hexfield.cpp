@@ -1,6 +1,6 @@
-#include "hexfield.h"
+#include "decode/hexfield.h"
 
-#include "uppercase.h"
+#include "decode/uppercase.h"
 
 namespace kestavo {
 

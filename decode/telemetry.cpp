@@ -1,4 +1,4 @@
-#include "telemetry.h"
+#include "decode/telemetry.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "uppercase.h"
+#include "decode/uppercase.h"
 
 #include <QChar>
 

@@ -1,6 +1,6 @@
 // The settings reader: any bytes give at most the two keys' effects.
-#include "app_config.h"
-#include "fuzz_util.h"
+#include "app/app_config.h"
+#include "fuzz/fuzz_util.h"
 
 using namespace kestavo;
 using namespace kestavo::fuzz;

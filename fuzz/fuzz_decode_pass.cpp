@@ -1,6 +1,6 @@
 // The decode pass over two texts in a row, with its store and log: what must always hold.
-#include "frame_decoder.h"
-#include "fuzz_util.h"
+#include "decode/frame_decoder.h"
+#include "fuzz/fuzz_util.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // kestavo_decode's input handling: arbitrary bytes, fed whole or in pieces, give the same
 // well-formed rows.
-#include "decode_rows.h"
-#include "fuzz_util.h"
+#include "tools/decode_rows.h"
+#include "fuzz/fuzz_util.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // The hex field parser: never fails, and its result lies in the range its digits allow.
-#include "fuzz_util.h"
-#include "hexfield.h"
+#include "fuzz/fuzz_util.h"
+#include "decode/hexfield.h"
 
 using namespace kestavo;
 using namespace kestavo::fuzz;

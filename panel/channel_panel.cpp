@@ -1,6 +1,6 @@
-#include "channel_panel.h"
+#include "panel/channel_panel.h"
 
-#include "channel_table.h"
+#include "panel/channel_table.h"
 
 #include <QAbstractButton>
 #include <QLabel>

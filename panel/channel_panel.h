@@ -1,7 +1,7 @@
 // Writing the channel captions and units, and showing one slot of every store.
 #pragma once
 
-#include "panel_controls.h"
+#include "panel/panel_controls.h"
 
 #include <QStringView>
 #include <cstdint>

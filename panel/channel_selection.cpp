@@ -1,7 +1,7 @@
-#include "channel_selection.h"
+#include "panel/channel_selection.h"
 
-#include "channel_table.h"
-#include "chart_control.h"
+#include "panel/channel_table.h"
+#include "panel/chart_control.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

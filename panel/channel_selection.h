@@ -1,7 +1,7 @@
 // Selecting a channel: its highlight, the exclusive selection, and its history chart.
 #pragma once
 
-#include "panel_controls.h"
+#include "panel/panel_controls.h"
 
 #include <QColor>
 #include <cstdint>

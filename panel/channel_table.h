@@ -1,7 +1,7 @@
 // What each of the 29 channels is called, its unit, and how its value is shown.
 #pragma once
 
-#include "telemetry.h"
+#include "decode/telemetry.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "chart_control.h"
+#include "panel/chart_control.h"
 
 #include <QCategoryAxis>
 #include <QChart>

@@ -1,7 +1,7 @@
 // The main window's controls that the channel panel and the chart work on.
 #pragma once
 
-#include "telemetry.h"
+#include "decode/telemetry.h"
 
 #include <array>
 

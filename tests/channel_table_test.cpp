@@ -1,4 +1,4 @@
-#include "channel_table.h"
+#include "panel/channel_table.h"
 
 #include <gtest/gtest.h>
 

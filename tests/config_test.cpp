@@ -1,4 +1,4 @@
-#include "app_config.h"
+#include "app/app_config.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "frame_decoder.h"
+#include "decode/frame_decoder.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "screenshot_export.h"
+#include "app/screenshot_export.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The main window driven as a user drives it: keys into Text8, clicks on Option1(n).
-#include "channel_selection.h"
-#include "chart_control.h"
-#include "form1.h"
-#include "frame_decoder.h"
-#include "main_window.h"
+#include "panel/channel_selection.h"
+#include "panel/chart_control.h"
+#include "app/form1.h"
+#include "decode/frame_decoder.h"
+#include "tests/main_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "hexfield.h"
+#include "decode/hexfield.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The About dialog and the program's ending, on the real windows.
-#include "form1.h"
-#include "info_dialog.h"
-#include "main_window.h"
+#include "app/form1.h"
+#include "app/info_dialog.h"
+#include "tests/main_window.h"
 
 #include <QApplication>
 #include <QDir>

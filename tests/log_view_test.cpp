@@ -1,5 +1,5 @@
 // The text log as an operator uses it: appends from the decoder, typing, selecting, editing.
-#include "log_view.h"
+#include "app/log_view.h"
 
 #include <QApplication>
 #include <QClipboard>

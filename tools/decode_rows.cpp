@@ -1,7 +1,7 @@
-#include "decode_rows.h"
+#include "tools/decode_rows.h"
 
-#include "channel_table.h"
-#include "uppercase.h"
+#include "panel/channel_table.h"
+#include "decode/uppercase.h"
 
 #include <QStringDecoder>
 #include <charconv>

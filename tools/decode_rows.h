@@ -2,8 +2,8 @@
 // Lines row per channel value of every frame and per "AS1" text line.
 #pragma once
 
-#include "channel_table.h"
-#include "frame_decoder.h"
+#include "panel/channel_table.h"
+#include "decode/frame_decoder.h"
 
 #include <QString>
 #include <array>

@@ -1,7 +1,7 @@
 // kestavo_decode: decodes beacon text for scripts, one CSV or JSON Lines row per channel
 // value and per "AS1" text line.
 
-#include "decode_rows.h"
+#include "tools/decode_rows.h"
 
 #include <QString>
 #include <array>
