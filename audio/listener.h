@@ -1,0 +1,56 @@
+// Hearing the beacon: a streaming decoder that takes mono audio samples and gives back the
+// beacon lines it heard, each character with a confidence.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestavo::audio {
+
+/// One beacon line as heard: upper-case text without a line end, one confidence (0 to 1)
+/// per character, and where in the stream it was sent (seconds from the first sample).
+struct HeardLine {
+    std::string text;
+    std::vector<float> confidence;
+    double startSeconds = 0;
+    double endSeconds = 0;
+};
+
+/// What the caller may know in advance; 0 means unknown. Hints narrow the search but are
+/// not requirements: a wrong hint must not stop the decoder from hearing the beacon.
+struct ListenHints {
+    double wpm = 0;
+    double toneHz = 0;
+};
+
+/// Streaming decoder: push samples in blocks of any size; lines come out as they end.
+/// Memory does not grow with the length of the stream.
+class BeaconListener {
+public:
+    BeaconListener(double sampleRate, ListenHints hints = {});
+    ~BeaconListener();
+    BeaconListener(const BeaconListener&) = delete;
+    BeaconListener& operator=(const BeaconListener&) = delete;
+
+    /// Feeds `count` mono samples (nominally -1 to 1; any finite or non-finite value is
+    /// accepted and must not derail the decoder).
+    void push(const float* samples, std::size_t count);
+
+    /// Ends the stream: a line under way is finished and put out if it beats the squelch.
+    void finish();
+
+    /// The lines completed since the last call, oldest first.
+    std::vector<HeardLine> takeLines();
+
+    /// The tone being tracked (Hz) and the estimated speed (WPM); 0 while nothing is heard.
+    double toneHz() const;
+    double wpm() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace kestavo::audio
