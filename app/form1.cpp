@@ -1,15 +1,17 @@
 #include "app/form1.h"
 
 #include "app/app_icon.h"
+#include "app/group_frame.h"
+#include "app/info_dialog.h"
+#include "app/input_box.h"
+#include "app/log_view.h"
+#include "decode/frame_decoder.h"
 #include "panel/channel_panel.h"
 #include "panel/channel_selection.h"
 #include "panel/channel_table.h"
 #include "panel/chart_control.h"
-#include "app/form_layout.h"
-#include "decode/frame_decoder.h"
-#include "app/info_dialog.h"
-#include "app/input_box.h"
-#include "app/log_view.h"
+#include "panel/value_box.h"
+#include "panel/widget_look.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,50 +20,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <utility>
 
 namespace kestavo {
-
-namespace {
-
-const QColor kGrey(128, 128, 128);
-// The button face of the desktop the layout was drawn for; the screenshot's converter makes
-// exactly this colour transparent.
-const QColor kButtonFace(240, 240, 240);
-
-// Stand-ins for the fonts the layout was drawn with, with matching metrics.
-QFont sansFont(double points, bool bold = false) {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-QFont monoFont(double points) {
-    QFont f(QStringLiteral("Liberation Mono"));
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPointSizeF(points);
-    f.setBold(false);
-    return f;
-}
-
-void setColor(QWidget* w, QPalette::ColorRole role, const QColor& color) {
-    QPalette p = w->palette();
-    p.setColor(role, color);
-    w->setPalette(p);
-}
-
-// The frame that holds a group's rows.
-struct GroupFrame {
-    ChannelGroup group;
-    QGroupBox* Form1::*frame;
-};
-
-} // namespace
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("MIRELL-1 KESTAVO CW Telemetry Decoder (QZ9QZ)"));
@@ -69,15 +33,11 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowCloseButtonHint);
     setFont(sansFont(9.75, true));
     setWindowIcon(QIcon(QPixmap::fromImage(drawEmblem(64))));
-    QPalette face = palette();
-    face.setColor(QPalette::Window, kButtonFace);
-    face.setColor(QPalette::Button, kButtonFace);
-    setPalette(face);
+    setPalette(lightPalette(kFaceColor));
     createControls();
     createMenus();
     wireEvents();
     // A fixed size: the inner area below the menu bar, plus the menu bar.
-    centralWidget()->setFixedSize(kInnerWidth / kUnitsPerPixel, kInnerHeight / kUnitsPerPixel);
     setFixedSize(sizeHint());
 }
 
@@ -85,28 +45,27 @@ void Form1::createControls() {
     auto* inner = new QWidget(this);
     setCentralWidget(inner);
     inner->setAutoFillBackground(true);
+    inner->setFixedSize(pixelRect(placeOf(Ctl::Form1)).size());
+    ControlPlacer<Ctl> placer(inner);
 
-    auto frame = [&](Ctl c, const QString& caption) {
-        auto* f = new QGroupBox(caption, inner);
-        f->setGeometry(placeOf(c));
+    auto groupFrame = [&](Ctl c, const QString& caption) {
+        auto* f = placer.place<GroupFrame>(c, caption);
         f->setFont(sansFont(8.25, true));
-        setColor(f, QPalette::WindowText, kGrey);
+        f->setCaptionColor(kCaptionGrey);
         return f;
     };
     auto groupCaption = [](ChannelGroup g) { return QString::fromLatin1(groupFrameCaption(g)); };
-    Frame6 = frame(Ctl::Frame6, QStringLiteral("AS1 Text"));
-    Frame2 = frame(Ctl::Frame2, groupCaption(ChannelGroup::AS2));
-    Frame4 = frame(Ctl::Frame4, groupCaption(ChannelGroup::AS4));
-    Frame3 = frame(Ctl::Frame3, groupCaption(ChannelGroup::AS3));
-    Frame5 = frame(Ctl::Frame5, groupCaption(ChannelGroup::AS5));
+    Frame6 = groupFrame(Ctl::Frame6, QStringLiteral("AS1 Text"));
+    Frame2 = groupFrame(Ctl::Frame2, groupCaption(ChannelGroup::AS2));
+    Frame4 = groupFrame(Ctl::Frame4, groupCaption(ChannelGroup::AS4));
+    Frame3 = groupFrame(Ctl::Frame3, groupCaption(ChannelGroup::AS3));
+    Frame5 = groupFrame(Ctl::Frame5, groupCaption(ChannelGroup::AS5));
+    // The chart frame's caption is drawn in the window's text style and text colour.
+    Frame1 = placer.place<GroupFrame>(Ctl::Frame1);
 
-    Frame1 = new QGroupBox(inner);
-    Frame1->setGeometry(placeOf(Ctl::Frame1));
-
-    Text8 = new InputBox(inner);
-    Text8->setGeometry(placeOf(Ctl::Text8));
+    Text8 = placer.place<InputBox>(Ctl::Text8);
     Text8->setFont(monoFont(9));
-    setColor(Text8, QPalette::Base, QColor(240, 240, 240));
+    setColor(Text8, QPalette::Base, kFaceColor);
     Text8->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text8->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text8->setAcceptDrops(false);
@@ -114,84 +73,80 @@ void Form1::createControls() {
 
     // The log grows by every text line of every pass and is never trimmed: a view whose
     // appends cost only what they add, with no undo history to hold them all again.
-    Text2 = new LogView(Frame6);
-    Text2->setGeometry(placeOf(Ctl::Text2));
+    Text2 = placer.place<LogView>(Ctl::Text2);
     Text2->setFont(sansFont(8.25));
 
-    // The channel rows, in their groups' frames, top to bottom.
-    optionGroup_ = new QButtonGroup(this);
-    optionGroup_->setExclusive(true);
-    const GroupFrame frames[] = {{ChannelGroup::AS2, &Form1::Frame2},
-                                 {ChannelGroup::AS3, &Form1::Frame3},
-                                 {ChannelGroup::AS4, &Form1::Frame4},
-                                 {ChannelGroup::AS5, &Form1::Frame5}};
-    for (const GroupFrame& gf : frames) {
-        QGroupBox* box = this->*gf.frame;
-        for (int n = firstChannel(gf.group); n <= lastChannel(gf.group); ++n) {
-            const int k = n - firstChannel(gf.group);
+    createChannelRows(placer);
+    Label2_100 = placer.place<QLabel>(Ctl::Label2_100);
+    Label2_100->setFont(sansFont(8.25));
+
+    MSChart1 = placer.place<ChartControl>(Ctl::MSChart1);
+
+    Command1 = placer.place<QPushButton>(Ctl::Command1, QStringLiteral("S"));
+    Command1->setFont(sansFont(8.25));
+
+    Text7 = placer.place<QLineEdit>(Ctl::Text7);
+    Text7->setFont(sansFont(8.25));
+    Text7->setFrame(false);
+    setColor(Text7, QPalette::Base, kFaceColor);
+    setColor(Text7, QPalette::Text, kCaptionGrey);
+
+    Picture2 = placer.place<Canvas>(Ctl::Picture2);
+}
+
+// The rows of each group in its frame, top to bottom. The option buttons of one frame form
+// one exclusive group, so that the arrow keys move within the frame; the selection makes
+// the choice exclusive across the frames.
+void Form1::createChannelRows(ControlPlacer<Ctl>& placer) {
+    const std::pair<ChannelGroup, QGroupBox*> frames[] = {{ChannelGroup::AS2, Frame2},
+                                                          {ChannelGroup::AS3, Frame3},
+                                                          {ChannelGroup::AS4, Frame4},
+                                                          {ChannelGroup::AS5, Frame5}};
+    for (const auto& [group, box] : frames) {
+        auto* buttons = new QButtonGroup(box);
+        for (int n = firstChannel(group); n <= lastChannel(group); ++n) {
+            const int k = n - firstChannel(group);
             auto* option = new QRadioButton(QStringLiteral("Option1"), box);
             option->setGeometry(rowPlace(kOptionPlace, k));
             option->setFont(sansFont(8.25));
-            setColor(option, QPalette::WindowText, Qt::black);
-            optionGroup_->addButton(option, n);
+            buttons->addButton(option, n);
             Option1[n] = option;
 
-            auto* value = new QLineEdit(box);
+            auto* value = new ValueBox(box);
             value->setGeometry(rowPlace(kValuePlace, k));
-            value->setFont(sansFont(8.25));
-            value->setReadOnly(true);
             Text1[n] = value;
 
-            auto* unit = new QLabel(box);
-            unit->setGeometry(rowPlace(kUnitPlace, k));
+            // Channel 10's unit label stands apart, out of sight in Frame2.
+            QLabel* unit = nullptr;
+            if (n == 10) {
+                unit = placer.place<QLabel>(Ctl::Label2_10);
+            } else {
+                unit = new QLabel(box);
+                unit->setGeometry(rowPlace(kUnitPlace, k));
+            }
             unit->setFont(sansFont(8.25));
-            setColor(unit, QPalette::WindowText, Qt::black);
             Label2[n] = unit;
         }
+        connect(buttons, &QButtonGroup::idClicked, this,
+                [this](int n) { selectChannel(*this, store_, static_cast<std::int16_t>(n)); });
     }
-    // Channel 10's unit label stands in Frame2, out of sight; so does a spare one.
-    Label2[10]->setParent(Frame2);
-    Label2[10]->setGeometry(placeOf(Ctl::Label2_10));
-    Label2_100 = new QLabel(Frame2);
-    Label2_100->setGeometry(placeOf(Ctl::Label2_100));
-    Label2_100->setFont(sansFont(8.25));
-
-    MSChart1 = new ChartControl(Frame1);
-    MSChart1->setGeometry(placeOf(Ctl::MSChart1));
-
-    Command1 = new QPushButton(QStringLiteral("S"), inner);
-    Command1->setGeometry(placeOf(Ctl::Command1));
-    Command1->setFont(sansFont(8.25));
-
-    Text7 = new QLineEdit(inner);
-    Text7->setGeometry(placeOf(Ctl::Text7));
-    Text7->setFont(sansFont(8.25));
-    Text7->setFrame(false);
-    setColor(Text7, QPalette::Base, kButtonFace);
-    setColor(Text7, QPalette::Text, kGrey);
-
-    Picture2 = new Canvas(inner);
-    Picture2->setGeometry(placeOf(Ctl::Picture2));
-
-    for (int n = 0; n < kChannelCount; ++n)
-        panel_.Option1[n] = Option1[n];
-    panel_.Text1 = Text1;
-    panel_.Label2 = Label2;
-    panel_.optionGroup = optionGroup_;
-    panel_.Frame1 = Frame1;
-    panel_.MSChart1 = MSChart1;
 }
 
 void Form1::createMenus() {
     MnuFile = menuBar()->addMenu(QStringLiteral("File"));
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
+    // The menu bar in the desktop's menu font, not the window's bold text style; the
+    // drop-down menus, windows of their own, in the window's colours.
+    QFont menuFont = QApplication::font(menuBar());
+    menuFont.setResolveMask(QFont::AllPropertiesResolved); // all of it, none inherited
+    menuBar()->setFont(menuFont);
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        menu->setPalette(palette());
 }
 
 void Form1::wireEvents() {
     connect(Text8, &QPlainTextEdit::textChanged, this, &Form1::text8Change);
-    connect(optionGroup_, &QButtonGroup::idClicked, this,
-            [this](int n) { selectChannel(panel_, store_, static_cast<std::int16_t>(n)); });
     connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
     connect(MenuFileExit, &QAction::triggered, this, &Form1::exitProgram);
     connect(MnuInfo, &QAction::triggered, this, &Form1::showInfo);
@@ -219,7 +174,7 @@ Form1::~Form1() {
 }
 
 void Form1::load(const QString& configFolder) {
-    writeChannelLabels(panel_);
+    writeChannelLabels(*this);
     config = loadConfig(configFolder);
     if (config.showScreenshot)
         Command1->setVisible(*config.showScreenshot);
@@ -235,6 +190,9 @@ void Form1::showInfo() {
         info_ = new Info;
         info_->setWindowIcon(windowIcon());
     }
+    // A minimised dialog comes back as it was before, maximised or not.
+    if (info_->isMinimized())
+        info_->setWindowState(info_->windowState() & ~Qt::WindowMinimized);
     info_->show();
     info_->raise();
     info_->activateWindow();
@@ -259,10 +217,10 @@ void Form1::text8Change() {
         logBuffer_ = QString();
     Text8->rewrapIfShort();
     unsetCursor();
-    showRecord(panel_, store_, 1, QLocale().decimalPoint());
+    showRecord(*this, store_, 1, QLocale().decimalPoint());
     Option1[3]->setChecked(true);
-    selectChannel(panel_, store_, 3);
-    plotChannel(panel_, store_, 3);
+    selectChannel(*this, store_, 3);
+    plotChannel(*this, store_, 3);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {

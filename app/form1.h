@@ -2,32 +2,29 @@
 #pragma once
 
 #include "app/app_config.h"
+#include "app/form_layout.h"
 #include "app/info_dialog.h"
 #include "app/input_box.h"
 #include "app/log_view.h"
-#include "panel/panel_controls.h"
 #include "app/screenshot_export.h"
 #include "decode/telemetry.h"
+#include "panel/panel_controls.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <array>
 
 class QAction;
-class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 
 namespace kestavo {
 
-class ChartControl;
-
-class Form1 : public QMainWindow {
+/// The channel rows, the chart frame and the chart are the PanelControls part, shared with
+/// the panel's operations as they stand.
+class Form1 : public QMainWindow, public PanelControls {
 public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
@@ -54,20 +51,15 @@ public:
     /// The decoded telemetry of this run.
     const TelemetryStore& store() const { return store_; }
 
-    // The controls, under their own names; control arrays indexed by channel number.
+    // The other controls, under their own names.
     InputBox* Text8 = nullptr;
     LogView* Text2 = nullptr;
-    QGroupBox* Frame1 = nullptr;
     QGroupBox* Frame2 = nullptr;
     QGroupBox* Frame3 = nullptr;
     QGroupBox* Frame4 = nullptr;
     QGroupBox* Frame5 = nullptr;
     QGroupBox* Frame6 = nullptr;
-    std::array<QRadioButton*, kChannelCount> Option1{};
-    std::array<QLineEdit*, kChannelCount> Text1{};
-    std::array<QLabel*, kChannelCount> Label2{};
     QLabel* Label2_100 = nullptr;
-    ChartControl* MSChart1 = nullptr;
     QLineEdit* Text7 = nullptr;
     QPushButton* Command1 = nullptr;
     Canvas* Picture2 = nullptr;
@@ -77,7 +69,7 @@ public:
 
     /// The settings read at start-up.
     AppConfig config;
-    /// How the export reports, finds its converter and reads the date.
+    /// How the export reports and finds its converter.
     ExportHooks exportHooks;
 
 protected:
@@ -85,12 +77,11 @@ protected:
 
 private:
     void createControls();
+    void createChannelRows(ControlPlacer<Ctl>& placer);
     void createMenus();
     void wireEvents();
 
     TelemetryStore store_;
-    PanelControls panel_;
-    QButtonGroup* optionGroup_ = nullptr;
     QString logBuffer_;
     QPointer<Info> info_;
 };

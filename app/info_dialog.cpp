@@ -2,6 +2,8 @@
 
 #include "app/app_icon.h"
 #include "app/form_layout.h"
+#include "app/group_frame.h"
+#include "panel/widget_look.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -11,29 +13,17 @@ namespace kestavo {
 
 namespace {
 
-QFont infoFont(double points, bool bold = false, bool underline = false) {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    f.setUnderline(underline);
-    return f;
-}
-
-QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(toPixels(left, top, width, height));
+// A label of the dialog at its place: its text broken at blanks to fit its box, in the
+// dialog's text style unless given one of its own, and deaf to clicks.
+QLabel* label(ControlPlacer<InfoCtl>& placer, InfoCtl c, const QString& text,
+              const QFont& font = sansFont(8.25), const QColor& color = Qt::black) {
+    auto* l = placer.place<QLabel>(c, text);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
-    l->setFont(infoFont(8.25));
+    l->setFont(font);
+    setColor(l, QPalette::WindowText, color);
     return l;
-}
-
-void setTextColor(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
 }
 
 } // namespace
@@ -46,38 +36,31 @@ QString versionLine() {
 Info::Info() : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Info"));
-    setFont(infoFont(8.25));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    setFont(sansFont(8.25));
+    setPalette(lightPalette(Qt::white));
     setAutoFillBackground(true);
-    resize(7545 / kUnitsPerPixel, 4080 / kUnitsPerPixel);
+    resize(pixelRect(placeOf(InfoCtl::Info)).size());
+    ControlPlacer<InfoCtl> placer(this);
 
-    Label1 =
-        label(this, QStringLiteral("MIRELL-1 KESTAVO CW Telemetry Decoder"), 120, 240, 3495, 735);
-    Label1->setFont(infoFont(13.5, true));
-    setTextColor(Label1, QColor(0, 64, 0));
-    Label3 = label(this, QStringLiteral("Written by the kestavo_cw authors"), 120, 1200, 3255, 255);
-    Label8 = label(this, QStringLiteral("QZ9QZ"), 120, 1440, 735, 255);
-    Label8->setFont(infoFont(8.25, true));
-    setTextColor(Label8, Qt::black);
+    const QColor darkGreen(0, 64, 0);
+    const QColor blue(0, 0, 255);
+    Label1 = label(placer, InfoCtl::Label1, QStringLiteral("MIRELL-1 KESTAVO CW Telemetry Decoder"),
+                   sansFont(13.5, true), darkGreen);
+    Label3 = label(placer, InfoCtl::Label3, QStringLiteral("Written by the kestavo_cw authors"));
+    Label8 = label(placer, InfoCtl::Label8, QStringLiteral("QZ9QZ"), sansFont(8.25, true));
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setGeometry(toPixels(120, 1800, 3135, 615));
-    Label2 = label(Frame1, QString(), 120, 240, 2895, 255);
+    Frame1 = placer.place<GroupFrame>(InfoCtl::Frame1);
+    Label2 = label(placer, InfoCtl::Label2, QString());
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    Label6 = label(this, QStringLiteral("Homepage:"), 120, 2640, 855, 255);
-    Label4 = label(this, QStringLiteral("kestavo.example.org"), 1080, 2640, 1815, 255);
-    Label4->setFont(infoFont(8.25, false, true));
-    setTextColor(Label4, QColor(0, 0, 255));
-    Label7 = label(this, QStringLiteral("e-mail:"), 120, 3000, 615, 255);
-    Label5 = label(this, QStringLiteral("qz9qz@example.org"), 1080, 3000, 1815, 255);
-    Label5->setFont(infoFont(8.25, false, true));
-    setTextColor(Label5, QColor(0, 0, 255));
+    Label6 = label(placer, InfoCtl::Label6, QStringLiteral("Homepage:"));
+    Label4 = label(placer, InfoCtl::Label4, QStringLiteral("kestavo.example.org"),
+                   sansFont(8.25, false, true), blue);
+    Label7 = label(placer, InfoCtl::Label7, QStringLiteral("e-mail:"));
+    Label5 = label(placer, InfoCtl::Label5, QStringLiteral("qz9qz@example.org"),
+                   sansFont(8.25, false, true), blue);
 
-    Image1 = new QLabel(this);
-    Image1->setGeometry(toPixels(3720, 240, 3750, 3750));
+    Image1 = placer.place<QLabel>(InfoCtl::Image1);
     Image1->setPixmap(QPixmap::fromImage(drawEmblem(250)));
 
     // The load step.

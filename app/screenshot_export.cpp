@@ -62,10 +62,37 @@ void Canvas::capture() {
     QWidget* source = parentWidget();
     if (!source)
         return;
-    image_ = source->grab(QRect(0, 0, width(), height())).toImage();
+    // One picture pixel to one pixel of the layout, whatever the display's scale: on a
+    // scaled display the window's own pixels would make the picture larger, and the
+    // converter's fixed crop would miss what it is meant to keep.
+    QImage image(size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    image.fill(source->palette().color(source->backgroundRole()));
+    source->render(&image, QPoint(), QRegion(rect()));
+    image_ = image;
 }
 
 namespace {
+
+// Marks the converter processes among the owner's children.
+const QString kConverterName = QStringLiteral("screenshot converter");
+
+// Every export writes the same file name on one day, and a converter deletes the file it
+// converted: a conversion still under way is let finish (and report) before the next
+// picture is written, so that it cannot delete that picture. One that hangs is stopped.
+void finishConversions(QObject* owner) {
+    if (!owner)
+        return;
+    const auto children = owner->findChildren<QProcess*>(kConverterName, Qt::FindDirectChildrenOnly);
+    for (QProcess* p : children) {
+        if (p->state() == QProcess::NotRunning || p->waitForFinished(30000))
+            continue;
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+}
 
 // Writes the image as a 24-bit BMP; on failure returns the reason.
 QString saveBmp(const QImage& image, const QString& path) {
@@ -86,6 +113,7 @@ QString saveBmp(const QImage& image, const QString& path) {
 
 void exportScreenshot(Canvas& canvas, const QString& imagePath, const ExportHooks& hooks) {
     canvas.capture();
+    finishConversions(hooks.owner);
     const QString bmp = bmpPathFor(imagePath, QDate::currentDate());
     const QString error = saveBmp(canvas.image(), bmp);
     if (!error.isEmpty()) {
@@ -102,6 +130,7 @@ void exportScreenshot(Canvas& canvas, const QString& imagePath, const ExportHook
         return;
     }
     auto* process = new QProcess(hooks.owner);
+    process->setObjectName(kConverterName);
     const QString png = pngPathFor(bmp);
     const auto setStatus = hooks.setStatus;
     const auto message = hooks.message;

@@ -34,7 +34,8 @@ public:
     void prepare();
     /// Covers the whole of the parent's area.
     void fit();
-    /// Copies what the parent shows now, from its top-left corner, at the canvas's size.
+    /// Copies what the parent shows now, from its top-left corner, at the canvas's size in
+    /// layout pixels (whatever the display's scale).
     void capture();
 
     const QImage& image() const { return image_; }
@@ -53,7 +54,8 @@ struct ExportHooks {
 
 /// Captures the canvas's parent, saves it as a 24-bit BMP under the image path, reports it,
 /// and starts the converter without waiting for it. The status line reports the PNG only
-/// once the converter has ended well and the PNG exists.
+/// once the converter has ended well and the PNG exists. A conversion that an earlier export
+/// started and that is still under way is let finish before the new picture is written.
 void exportScreenshot(Canvas& canvas, const QString& imagePath, const ExportHooks& hooks);
 
 } // namespace kestavo

@@ -2,9 +2,9 @@
 
 #include "panel/channel_table.h"
 
-#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 namespace kestavo {
 

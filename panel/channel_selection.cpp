@@ -2,38 +2,31 @@
 
 #include "panel/channel_table.h"
 #include "panel/chart_control.h"
+#include "panel/widget_look.h"
 
-#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
+#include <QRadioButton>
 
 namespace kestavo {
 
 namespace {
 
-void setBackground(QLineEdit* box, const QColor& color) {
-    if (!box || box->palette().color(QPalette::Base) == color)
-        return;
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, color);
-    box->setPalette(p);
-}
-
-// Clears one option button; the buttons share one exclusive group, which on its own
-// refuses to clear its checked button.
+// Clears one option button; an exclusive group on its own refuses to clear its checked
+// button.
 void clearOption(PanelControls& c, int i) {
-    QAbstractButton* b = c.Option1[i];
+    QRadioButton* b = c.Option1[i];
     if (!b || !b->isChecked())
         return;
-    const bool exclusive = c.optionGroup && c.optionGroup->exclusive();
+    QButtonGroup* group = b->group();
+    const bool exclusive = group && group->exclusive();
     if (exclusive)
-        c.optionGroup->setExclusive(false);
+        group->setExclusive(false);
     b->setChecked(false);
     if (exclusive)
-        c.optionGroup->setExclusive(true);
+        group->setExclusive(true);
 }
 
 } // namespace
@@ -43,8 +36,8 @@ void selectChannel(PanelControls& c, const TelemetryStore& store, std::int16_t n
         return;
     for (int i = 0; i < kChannelCount; ++i)
         if (i != n)
-            setBackground(c.Text1[i], kPlainColor);
-    setBackground(c.Text1[n], kHighlightColor);
+            setColor(c.Text1[i], QPalette::Base, kPlainColor);
+    setColor(c.Text1[n], QPalette::Base, kHighlightColor);
     for (int i = 0; i < kChannelCount; ++i)
         if (i != n)
             clearOption(c, i);

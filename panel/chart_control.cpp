@@ -145,11 +145,14 @@ void ChartControl::redraw() {
     if (points != series_->points())
         series_->replace(points);
 
-    // Row axis: every row's label while there are few, a thinned set when there are many.
-    const int step = labelStep(rowCount_);
+    // Row axis: it ends at the last row that holds a value, so that the stored values span
+    // the plot even when the row count runs far beyond them; every row's label while there
+    // are few, a thinned set when there are many.
+    const int lastRow = points.isEmpty() ? rowCount_ : static_cast<int>(points.last().x());
+    const int step = labelStep(lastRow);
     QStringList labels;
     QList<int> at;
-    for (int r = 1; r <= rowCount_; r = (r == 1 && step > 1) ? step : r + step) {
+    for (int r = 1; r <= lastRow; r = (r == 1 && step > 1) ? step : r + step) {
         QString label = labelOfRow(r);
         labels.append(label.isEmpty() ? QString::number(r) : label);
         at.append(r);
@@ -160,7 +163,7 @@ void ChartControl::redraw() {
         for (qsizetype i = 0; i < labels.size(); ++i)
             rowAxis_->append(labels[i], at[i]);
     }
-    const double rowMax = std::max(rowCount_, 1) + 0.5;
+    const double rowMax = std::max(lastRow, 1) + 0.5;
     if (rowAxis_->min() != 0.5 || rowAxis_->max() != rowMax)
         rowAxis_->setRange(0.5, rowMax);
 

@@ -5,22 +5,23 @@
 
 #include <array>
 
-class QAbstractButton;
-class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 
 namespace kestavo {
 
 class ChartControl;
 
-/// The channel rows (indexed by channel number), the chart frame and the chart.
+/// The channel rows (control arrays indexed by channel number), the chart frame and the
+/// chart. The main window holds them here, under their own names, and nowhere else.
 struct PanelControls {
-    std::array<QAbstractButton*, kChannelCount> Option1{};
+    /// The option buttons; those of one group's frame are mutually exclusive among
+    /// themselves, and the selection makes the choice exclusive across the frames.
+    std::array<QRadioButton*, kChannelCount> Option1{};
     std::array<QLineEdit*, kChannelCount> Text1{};
     std::array<QLabel*, kChannelCount> Label2{};
-    QButtonGroup* optionGroup = nullptr; // all of Option1, one exclusive group, ids = channels
     QGroupBox* Frame1 = nullptr;
     ChartControl* MSChart1 = nullptr;
 };

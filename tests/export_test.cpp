@@ -94,6 +94,35 @@ TEST_F(ExportTest, SavesConvertsAndReports) {
     expectConvertedPng(png);
 }
 
+TEST_F(ExportTest, TwoQuickClicksEachSaveTheirPictureAndReportTruly) {
+    form->config.imagePath = dir.path() + "/";
+    const QString bmp = bmpIn(form->config.imagePath);
+    const QString png = pngPathFor(bmp);
+    QStringList statuses;
+    const auto show = form->exportHooks.setStatus;
+    form->exportHooks.setStatus = [&statuses, show](const QString& text) {
+        statuses << text;
+        show(text);
+    };
+    bool messageShown = false;
+    form->exportHooks.message = [&messageShown](const QString&, const QString&, bool) {
+        messageShown = true;
+    };
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::qWait(10);
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses.size() >= 4; }, 20000))
+        << statuses.join(" | ").toStdString();
+    QTest::qWait(100);
+    const QString saved = bmp + " saved";
+    const QString converted = png + " converted and saved";
+    EXPECT_EQ(statuses, QStringList({saved, converted, saved, converted}))
+        << statuses.join(" | ").toStdString();
+    EXPECT_FALSE(messageShown);
+    EXPECT_FALSE(QFile::exists(bmp));
+    expectConvertedPng(png);
+}
+
 TEST_F(ExportTest, ClosingWhileConvertingLeavesAWholePng) {
     form->config.imagePath = dir.path() + "/";
     const QString png = pngPathFor(bmpIn(form->config.imagePath));

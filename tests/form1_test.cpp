@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QChart>
 #include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
@@ -25,7 +26,8 @@ using namespace kestavo;
 
 namespace {
 
-const QString kRoadFrame = "AS2 00 01 2A 0 0123 8F 0";
+// The example frame of the README: CW count 298, charging, 1h35m, 3.91 V, normal mode.
+const QString kExampleFrame = "AS2 00 01 2A 0 0123 8F 0";
 
 class Form1Test : public testing::Test {
 protected:
@@ -81,8 +83,8 @@ TEST_F(Form1Test, StartsWithCaptionsUnitsAndNothingElse) {
     EXPECT_EQ(form->MnuInfo->text(), "Info");
 }
 
-TEST_F(Form1Test, RoadOfOneFrame) {
-    type(kRoadFrame);
+TEST_F(Form1Test, ExampleFrameFillsThePanelAndTheChart) {
+    type(kExampleFrame);
     EXPECT_EQ(count(ChannelGroup::AS2), 1);
     const char* shown[] = {"298", "CHARG", "1h35m", "3.91", "NORM"};
     for (int n = 0; n < 5; ++n)
@@ -124,7 +126,7 @@ TEST_F(Form1Test, EveryChangeDecodesTheWholeTextAgain) {
 }
 
 TEST_F(Form1Test, EmptyingTheBoxKeepsTheStoresAndSelectsChannel3) {
-    paste(kRoadFrame);
+    paste(kExampleFrame);
     clickOption(14);
     form->Text8->selectAll();
     QTest::keyClick(form->Text8, Qt::Key_Delete);
@@ -137,7 +139,7 @@ TEST_F(Form1Test, EmptyingTheBoxKeepsTheStoresAndSelectsChannel3) {
 }
 
 TEST_F(Form1Test, ClickingChannelsSelectsExclusivelyAcrossFrames) {
-    paste(kRoadFrame + "\r\nAS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0");
+    paste(kExampleFrame + "\r\nAS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0");
     clickOption(14);
     EXPECT_TRUE(form->Option1[14]->isChecked());
     EXPECT_FALSE(form->Option1[3]->isChecked());
@@ -166,7 +168,7 @@ TEST_F(Form1Test, ClickingChannelsSelectsExclusivelyAcrossFrames) {
 }
 
 TEST_F(Form1Test, ChosenChannelLastsOnlyUntilTheNextChange) {
-    paste(kRoadFrame);
+    paste(kExampleFrame);
     clickOption(12);
     type(" ");
     EXPECT_TRUE(form->Option1[3]->isChecked());
@@ -224,7 +226,7 @@ TEST_F(Form1Test, DroppingTextInsertsNothing) {
 
 TEST_F(Form1Test, DecimalCommaLocale) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    paste(kRoadFrame + "\r\nAS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0\r\nAS2 FFFFFF 0 0000 00 0");
+    paste(kExampleFrame + "\r\nAS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0\r\nAS2 FFFFFF 0 0000 00 0");
     EXPECT_EQ(form->Text1[3]->text(), "3,91");
     EXPECT_EQ(form->Text1[11]->text(), "101,96");
     EXPECT_EQ(form->Text1[0]->text(), "298");
@@ -248,7 +250,7 @@ TEST_F(Form1Test, FullStoreFillsTheFirstHundredRows) {
 }
 
 TEST_F(Form1Test, CounterBeyond32767TitlesButKeepsTheRows) {
-    paste(kRoadFrame);
+    paste(kExampleFrame);
     QString text;
     for (int i = 0; i < 32768; ++i)
         text += u"AS3 1 0 1 1 8C 0\r\n";
@@ -280,4 +282,47 @@ TEST_F(Form1Test, GeometryFollowsTheLayoutTable) {
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(Form1Test, ArrowKeysMoveWithinTheFrameThatHasTheFocus) {
+    paste(kExampleFrame);
+    clickOption(0);
+    QTest::keyClick(form->Option1[0], Qt::Key_Down);
+    EXPECT_TRUE(form->Option1[1]->isChecked());
+    EXPECT_EQ(background(1), kHighlightColor);
+    EXPECT_EQ(form->Frame1->title(), "Charging Status");
+
+    // The last row of "AS2 Time": the rows of "AS5 Voltage" lie below it, in another frame.
+    clickOption(4);
+    QTest::keyClick(form->Option1[4], Qt::Key_Down);
+    QTest::keyClick(form->Option1[4], Qt::Key_Right);
+    EXPECT_TRUE(form->Option1[4]->isChecked());
+    EXPECT_TRUE(form->Option1[4]->hasFocus());
+    EXPECT_EQ(checkedCount(), 1);
+    EXPECT_EQ(form->Frame1->title(), "Satellite Mode");
+
+    QTest::keyClick(form->Option1[4], Qt::Key_Up);
+    EXPECT_TRUE(form->Option1[3]->isChecked());
+    EXPECT_EQ(checkedCount(), 1);
+    EXPECT_EQ(form->Frame1->title(), "Battery Volt [V]");
+}
+
+TEST_F(Form1Test, StoredRowsSpanTheChartHoweverFarTheCounterRuns) {
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("AS2 00 01 2A 0 0123 %1 0\r\n").arg(0x80 + i % 40, 2, 16);
+    paste(text);
+    type("123456789"); // nine more passes: the counter stands at 1,000
+    ASSERT_EQ(count(ChannelGroup::AS2), 1000);
+    ChartControl* chart = form->MSChart1;
+    EXPECT_EQ(chart->rowCount(), 1000);
+    ASSERT_EQ(chart->series()->count(), 100);
+    QChart* c = chart->chart();
+    QAbstractSeries* series = c->series().first();
+    const QRectF plot = c->plotArea();
+    const QPointF first = c->mapToPosition(chart->series()->at(0), series);
+    const QPointF last = c->mapToPosition(chart->series()->at(99), series);
+    EXPECT_NEAR(first.x(), plot.left(), plot.width() * 0.02);
+    EXPECT_NEAR(last.x(), plot.right(), plot.width() * 0.02);
+    EXPECT_EQ(chart->axisLabels().last(), "100");
 }

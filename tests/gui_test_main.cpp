@@ -6,6 +6,10 @@ int main(int argc, char** argv) {
     // Headless unless a display is asked for.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef KESTAVO_TEST_SCALE_FACTOR
+    // A program whose tests need a scaled display gets one.
+    qputenv("QT_SCALE_FACTOR", KESTAVO_TEST_SCALE_FACTOR);
+#endif
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();

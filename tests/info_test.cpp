@@ -68,6 +68,28 @@ TEST_F(InfoTest, OpeningTwiceLeavesOneDialog) {
     first->close();
 }
 
+TEST_F(InfoTest, ChoosingInfoBringsAMinimisedDialogBack) {
+    form->MnuInfo->trigger();
+    Info* dialog = form->info();
+    ASSERT_NE(dialog, nullptr);
+    dialog->showMinimized();
+    ASSERT_TRUE(dialog->isMinimized());
+    form->MnuInfo->trigger();
+    EXPECT_EQ(form->info(), dialog);
+    EXPECT_FALSE(dialog->isMinimized());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+
+    // One that was maximised before comes back maximised.
+    dialog->showMaximized();
+    dialog->setWindowState(dialog->windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(dialog->isMinimized());
+    form->MnuInfo->trigger();
+    EXPECT_FALSE(dialog->isMinimized());
+    EXPECT_TRUE(dialog->isMaximized());
+    dialog->close();
+}
+
 TEST_F(InfoTest, ClosingAndReopeningLoadsItAfresh) {
     form->showInfo();
     QPointer<Info> first = form->info();
