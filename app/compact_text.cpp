@@ -19,19 +19,17 @@ void toLatin1(QStringView s, char* dst) {
 
 } // namespace
 
-bool CompactText::fitsNarrow(QStringView s) {
-    if (wide_)
-        return false;
-    if (allLatin1(s))
-        return true;
+void CompactText::widenUnlessLatin1(QStringView s) {
+    if (wide_ || allLatin1(s))
+        return;
     wideText_ = QString::fromLatin1(narrow_);
     narrow_ = QByteArray();
     wide_ = true;
-    return false;
 }
 
 void CompactText::append(QStringView s) {
-    if (!fitsNarrow(s)) {
+    widenUnlessLatin1(s);
+    if (wide_) {
         wideText_ += s;
         return;
     }
@@ -41,7 +39,8 @@ void CompactText::append(QStringView s) {
 }
 
 void CompactText::insert(qsizetype at, QStringView s) {
-    if (!fitsNarrow(s)) {
+    widenUnlessLatin1(s);
+    if (wide_) {
         wideText_.insert(at, s);
         return;
     }

@@ -26,8 +26,9 @@ public:
     }
 
 private:
-    // Makes room for the text, widening the store first when it needs to.
-    bool fitsNarrow(QStringView s);
+    // Switches the store to two bytes a character, copying what it holds, unless it is
+    // already wide or every character of `s` fits in Latin-1.
+    void widenUnlessLatin1(QStringView s);
 
     QByteArray narrow_;
     QString wideText_;

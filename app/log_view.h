@@ -1,24 +1,18 @@
-// The text log: an editable, non-wrapping multi-line text box built for long logs that
-// grow at their end. Appending costs only what is appended, however long the log is.
+// The text log's view: an editable, non-wrapping multi-line text box built for long logs
+// that grow at their end. It paints the log text, turns keys and mouse into edits of it and
+// scrolls; the text itself, its cursor and its edits live in LogText.
 #pragma once
 
-#include "app/compact_text.h"
+#include "app/log_text.h"
 
 #include <QAbstractScrollArea>
 #include <QString>
-#include <vector>
 
 namespace kestavo {
 
 class LogView : public QAbstractScrollArea {
 public:
-    /// A place in the text: a line and a character offset in it.
-    struct Pos {
-        qsizetype line = 0;
-        qsizetype col = 0;
-        friend bool operator==(const Pos&, const Pos&) = default;
-        friend auto operator<=>(const Pos&, const Pos&) = default;
-    };
+    using Pos = LogText::Pos;
 
     explicit LogView(QWidget* parent = nullptr);
 
@@ -29,16 +23,16 @@ public:
     /// Replaces the whole text.
     void setPlainText(QStringView text);
     /// The whole text, lines joined by LF.
-    QString toPlainText() const;
+    QString toPlainText() const { return text_.toPlainText(); }
 
-    qsizetype lineCount() const { return static_cast<qsizetype>(starts_.size()); }
-    QString line(qsizetype i) const {
-        return text_.mid(starts_[static_cast<std::size_t>(i)], lineLength(i));
-    }
+    qsizetype lineCount() const { return text_.lineCount(); }
+    QString line(qsizetype i) const { return text_.line(i); }
+    /// The text shown, with its cursor and selection.
+    const LogText& text() const { return text_; }
 
-    Pos cursorPosition() const { return cursor_; }
+    Pos cursorPosition() const { return text_.cursor(); }
     void setCursorPosition(Pos p, bool keepAnchor = false);
-    QString selectedText() const;
+    QString selectedText() const { return text_.selectedText(); }
     void selectAll();
 
     /// Inserts text at the cursor, replacing the selection, as typing or pasting does.
@@ -58,18 +52,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    qsizetype lineLength(qsizetype i) const {
-        const auto next = static_cast<std::size_t>(i + 1);
-        return (next < starts_.size() ? starts_[next] : text_.size()) - starts_[i];
-    }
-    qsizetype offsetOf(Pos p) const { return starts_[p.line] + p.col; }
-    Pos clamp(Pos p) const;
-    Pos selectionStart() const { return std::min(cursor_, anchor_); }
-    Pos selectionEnd() const { return std::max(cursor_, anchor_); }
-    bool hasSelection() const { return cursor_ != anchor_; }
-    void removeSelection();
-    void removeRange(Pos from, Pos to);
-    void noteLineLength(qsizetype length);
     int xOf(qsizetype line, qsizetype col) const;
     qsizetype colAt(qsizetype line, int x) const;
     Pos posAt(const QPoint& point) const;
@@ -78,13 +60,7 @@ private:
     void ensureCursorVisible();
     void edited();
 
-    // All lines one after another, and where each begins: appending a line costs no
-    // allocation of its own.
-    CompactText text_;
-    std::vector<qsizetype> starts_{0};
-    Pos cursor_;
-    Pos anchor_;
-    qsizetype longest_ = 0; // characters of the longest line seen
+    LogText text_;
 };
 
 } // namespace kestavo

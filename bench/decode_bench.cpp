@@ -17,7 +17,10 @@ const QString& text10MB() {
 }
 
 void setBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * text10MB().size() * 2);
+    const qsizetype bytes = text10MB().size() * 2;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+    // The size itself, for readers of the JSON output who work speeds out from the real time.
+    state.counters["text_bytes"] = static_cast<double>(bytes);
 }
 
 void LineSplit(benchmark::State& state) {

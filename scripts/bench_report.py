@@ -1,7 +1,14 @@
-"""Runs the benchmarks and probes in a release build and prints one table of figures."""
+"""Runs the benchmarks and probes in a release build and prints one table of figures.
 
+    python3 scripts/bench_report.py BIN
+
+BIN is the folder of the release build's programs (scripts/bench builds them). Each section
+of the report is one function that measures and adds its rows; SECTIONS lists them in the
+order of the table. The Google Benchmark programs are read through their JSON output.
+"""
+
+import json
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -9,12 +16,115 @@ import sys
 import tempfile
 import time
 
-BIN = sys.argv[1]
-ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+# The virtual screen for the start-up probes, which must show a real window.
+XVFB_SCREEN = "-screen 0 1024x768x24"
 
 
-def run(args, env=ENV):
+class Report:
+    """The rows of the table: what was measured, the figure, and the goal if there is one."""
+
+    def __init__(self):
+        self.rows = []
+
+    def row(self, what, figure, goal=""):
+        self.rows.append((what, figure, goal))
+        print(f"  {what}: {figure}", file=sys.stderr)
+
+    def print_table(self):
+        width = max(len(r[0]) for r in self.rows)
+        print(f"\n{'measure'.ljust(width)}  {'figure':<60}  goal")
+        for what, figure, goal in self.rows:
+            print(f"{what.ljust(width)}  {figure:<60}  {goal}")
+
+
+def run(args, env=OFFSCREEN):
     return subprocess.run(args, env=env, check=True, capture_output=True, text=True).stdout
+
+
+SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def benchmark_key(run_name):
+    """A run's function and arguments ("ChangeSequence/1000"), without the options that the
+    library writes into the name ("LineSplit/min_time:1.000", ".../real_time")."""
+    parts = run_name.split("/")
+    return "/".join(parts[:1] + [p for p in parts[1:] if ":" not in p and not p.endswith("_time")])
+
+
+def benchmark(program, *args):
+    """Runs a Google Benchmark program; returns its runs by benchmark_key, each the run's JSON
+    object with "seconds", its real time per iteration, added. Where a benchmark ran several
+    times, the run of median real time stands for it."""
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, "runs.json")
+        run([program, *args, f"--benchmark_out={out}", "--benchmark_out_format=json"])
+        with open(out, encoding="utf-8") as f:
+            runs = json.load(f)["benchmarks"]
+    by_name = {}
+    for r in runs:
+        if r.get("run_type") == "iteration":
+            r["seconds"] = r["real_time"] * SECONDS_PER_UNIT[r["time_unit"]]
+            by_name.setdefault(benchmark_key(r["run_name"]), []).append(r)
+    return {name: sorted(rs, key=lambda r: r["seconds"])[(len(rs) - 1) // 2]
+            for name, rs in by_name.items()}
+
+
+def decode_pass(report, bin_dir):
+    """The decode pass against a bare line split of the same text."""
+    runs = benchmark(f"{bin_dir}/decode_bench", "--benchmark_min_time=1")
+    split = runs["LineSplit"]["seconds"]
+
+    def speed(name):
+        return runs[name]["text_bytes"] / 1e6 / runs[name]["seconds"]
+
+    report.row("decode pass, 10 MB of UTF-16 text", f"{speed('DecodePass'):.0f} MB/s")
+    report.row("bare line split of the same text", f"{speed('LineSplit'):.0f} MB/s")
+    report.row("decode pass / line split speed", f"{split / runs['DecodePass']['seconds']:.2f}",
+               ">= 0.25")
+    report.row("every frame decoded (as the command line does) / line split",
+               f"{split / runs['DecodeEveryFrame']['seconds']:.2f}")
+
+
+def large_log(report, bin_dir):
+    """A 50 MB beacon log through kestavo_decode, and pasted into the window."""
+    work = tempfile.mkdtemp()
+    try:
+        log = os.path.join(work, "beacon50.txt")
+        run([f"{bin_dir}/make_beacon_log", "50", log])
+        size = os.path.getsize(log) / 1e6
+
+        def decode_seconds():
+            start = time.perf_counter()
+            subprocess.run([f"{bin_dir}/kestavo_decode", log], env=OFFSCREEN, check=True,
+                           stdout=subprocess.DEVNULL)
+            return time.perf_counter() - start
+
+        best = min(decode_seconds() for _ in range(3))
+        report.row(f"kestavo_decode, {size:.0f} MB beacon log to CSV",
+                   f"{best:.2f} s, {size / best:.1f} MB/s")
+
+        with open(log, encoding="utf-8", newline="") as f:
+            as2 = sum(1 for line in f.read().split("\r\n")
+                      if len(c := line.upper().replace(" ", "")) == 17 and c.startswith("AS2"))
+        seconds, counted = run([f"{bin_dir}/window_probe", "paste", log]).split()
+        whole = "all of them" if int(counted) == as2 else f"of {as2}: NOT ALL"
+        report.row(f"paste of the {size:.0f} MB log into the window, decoded, window responsive "
+                   "again", f"{float(seconds):.1f} s ({counted} AS2 frames counted, {whole})")
+    finally:
+        shutil.rmtree(work)
+
+
+def keystroke(report, bin_dir):
+    """The window's whole change sequence per keystroke, against the bare decode pass."""
+    runs = benchmark(f"{bin_dir}/window_bench")
+    sizes = sorted(int(name.split("/")[1]) for name in runs if name.startswith("ChangeSequence/"))
+    for lines in sizes:
+        seq = runs[f"ChangeSequence/{lines}"]["seconds"]
+        bare = runs[f"BareDecodePass/{lines}"]["seconds"]
+        goal = "<= 16.7 ms" if lines == 10000 else ""
+        report.row(f"keystroke at {lines:,} lines: change sequence", f"{seq * 1000:.3f} ms", goal)
+        report.row(f"keystroke at {lines:,} lines: / bare decode pass", f"{seq / bare:.2f}", "<= 2")
 
 
 def timed(args, env):
@@ -27,93 +137,63 @@ def timed(args, env):
     return elapsed, int(peak[-1]) / 1024 if peak else 0.0
 
 
-def startup(args, env, runs=15):
-    timed(args, env)  # warm the file cache
-    samples = [timed(args, env) for _ in range(runs)]
-    return statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples)
+def startup_figures(bin_dir, env, runs=15):
+    """Median start-up time and peak memory of the window and of a bare Qt window."""
+    figures = {}
+    for name, program in (("app", "window_probe"), ("bare", "bare_window_probe")):
+        args = [f"{bin_dir}/{program}"] + (["start"] if name == "app" else [])
+        timed(args, env)  # warm the file cache
+        samples = [timed(args, env) for _ in range(runs)]
+        figures[name] = (statistics.median(s[0] for s in samples),
+                         statistics.median(s[1] for s in samples))
+    return figures
 
 
-rows = []
+def startup(report, bin_dir):
+    """Start-up to the first shown window, and peak memory, against a bare Qt window: on a
+    virtual X display of its own where xvfb-run is there, else on the offscreen platform."""
+    if shutil.which("xvfb-run"):
+        where = "Xvfb"
+        out = run(["xvfb-run", "-a", "-s", XVFB_SCREEN, sys.executable, os.path.abspath(__file__),
+                   "--startup-figures", bin_dir], env=os.environ)
+        figures = json.loads(out)
+    else:
+        where = "offscreen"
+        figures = startup_figures(bin_dir, OFFSCREEN)
+    (app_t, app_m), (bare_t, bare_m) = figures["app"], figures["bare"]
+    report.row(f"start to first shown window ({where})", f"{app_t * 1000:.0f} ms vs bare Qt window "
+               f"{bare_t * 1000:.0f} ms: {app_t / bare_t:.2f}x", "<= 1.5x")
+    report.row("peak memory at start-up", f"{app_m:.1f} MB vs bare Qt window {bare_m:.1f} MB: "
+               f"{app_m / bare_m:.2f}x", "<= 1.5x")
 
 
-def row(what, figure, goal=""):
-    rows.append((what, figure, goal))
-    print(f"  {what}: {figure}", file=sys.stderr)
+def memory_after_edits(report, bin_dir):
+    """Resident memory after many one-character edits of the input box."""
+    before, after, loglines = run([f"{bin_dir}/window_probe", "edits", "1000", "10000"]).split()
+    report.row("memory after 10,000 edits of a 1,000-line text",
+               f"{float(after):.0f} MB (from {float(before):.0f} MB; the log then holds "
+               f"{int(loglines):,} lines)")
 
 
-print("measuring ...", file=sys.stderr)
+SECTIONS = [decode_pass, large_log, keystroke, startup, memory_after_edits]
 
-# Decode pass against a bare line split.
-out = run([f"{BIN}/decode_bench", "--benchmark_min_time=1"])
-speeds = dict(re.findall(r"^(\w+)\s+([\d.]+) MB/s", out, re.M))
-ratios = dict(re.findall(r"^(\w+)\s+[\d.]+ MB/s\s+([\d.]+) of", out, re.M))
-row("decode pass, 10 MB of UTF-16 text", f"{float(speeds['DecodePass']):.0f} MB/s")
-row("bare line split of the same text", f"{float(speeds['LineSplit']):.0f} MB/s")
-row("decode pass / line split speed", f"{float(ratios['DecodePass']):.2f}", ">= 0.25")
-row("every frame decoded (as the command line does) / line split",
-    f"{float(ratios['DecodeEveryFrame']):.2f}")
 
-# kestavo_decode on a 50 MB log.
-work = tempfile.mkdtemp()
-try:
-    log = os.path.join(work, "beacon50.txt")
-    run([f"{BIN}/make_beacon_log", "50", log])
-    size = os.path.getsize(log) / 1e6
-    def decode_seconds():
-        start = time.perf_counter()
-        subprocess.run([f"{BIN}/kestavo_decode", log], env=ENV, check=True,
-                       stdout=subprocess.DEVNULL)
-        return time.perf_counter() - start
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--startup-figures":
+        # The start-up section's own run, inside xvfb-run: the probes take its display.
+        env = {k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"}
+        print(json.dumps(startup_figures(argv[2], env)))
+        return 0
+    if len(argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    report = Report()
+    print("measuring ...", file=sys.stderr)
+    for section in SECTIONS:
+        section(report, argv[1])
+    report.print_table()
+    return 0
 
-    best = min(decode_seconds() for _ in range(3))
-    row(f"kestavo_decode, {size:.0f} MB beacon log to CSV", f"{best:.2f} s, {size / best:.1f} MB/s")
 
-    with open(log, encoding="utf-8", newline="") as f:
-        as2 = sum(1 for line in f.read().split("\r\n")
-                  if len(c := line.upper().replace(" ", "")) == 17 and c.startswith("AS2"))
-    paste = run([f"{BIN}/window_probe", "paste", log]).split()
-    whole = "all of them" if int(paste[1]) == as2 else f"of {as2}: NOT ALL"
-    row(f"paste of the {size:.0f} MB log into the window, decoded, window responsive again",
-        f"{float(paste[0]):.1f} s ({paste[1]} AS2 frames counted, {whole})")
-finally:
-    shutil.rmtree(work)
-
-# The change sequence per keystroke.
-out = run([f"{BIN}/window_bench"])
-for lines, seq, bare, ratio in re.findall(r"^\s+(\d+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)$", out, re.M):
-    goal = "<= 16.7 ms" if lines == "10000" else ""
-    row(f"keystroke at {int(lines):,} lines: change sequence", f"{float(seq):.3f} ms", goal)
-    row(f"keystroke at {int(lines):,} lines: / bare decode pass", f"{float(ratio):.2f}", "<= 2")
-
-# Start-up to the first shown window, and peak memory, against a bare Qt window.
-display_env = dict(os.environ)
-display_env.pop("QT_QPA_PLATFORM", None)
-xvfb = None
-if shutil.which("Xvfb"):
-    xvfb = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    display_env["DISPLAY"] = ":97"
-    time.sleep(1.0)
-else:
-    display_env = ENV
-try:
-    app_t, app_m = startup([f"{BIN}/window_probe", "start"], display_env)
-    bare_t, bare_m = startup([f"{BIN}/bare_window_probe"], display_env)
-finally:
-    if xvfb:
-        xvfb.terminate()
-        xvfb.wait()
-where = "Xvfb" if xvfb else "offscreen"
-row(f"start to first shown window ({where})", f"{app_t * 1000:.0f} ms vs bare Qt window "
-    f"{bare_t * 1000:.0f} ms: {app_t / bare_t:.2f}x", "<= 1.5x")
-row("peak memory at start-up", f"{app_m:.1f} MB vs bare Qt window {bare_m:.1f} MB: "
-    f"{app_m / bare_m:.2f}x", "<= 1.5x")
-
-before, after, loglines = run([f"{BIN}/window_probe", "edits", "1000", "10000"]).split()
-row("memory after 10,000 edits of a 1,000-line text",
-    f"{float(after):.0f} MB (from {float(before):.0f} MB; the log then holds {int(loglines):,} lines)")
-
-width = max(len(r[0]) for r in rows)
-print(f"\n{'measure'.ljust(width)}  {'figure':<60}  goal")
-for what, figure, goal in rows:
-    print(f"{what.ljust(width)}  {figure:<60}  {goal}")
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

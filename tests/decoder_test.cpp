@@ -30,11 +30,11 @@ void PrintTo(const ValueCase& c, std::ostream* os) {
     *os << QString::fromUtf16(c.line).toStdString() << " ch " << c.channel;
 }
 
-class WorkedExample : public testing::TestWithParam<ValueCase> {};
+class StoredValue : public testing::TestWithParam<ValueCase> {};
 
 } // namespace
 
-TEST_P(WorkedExample, StoresTheExactDouble) {
+TEST_P(StoredValue, StoresTheExactDouble) {
     const ValueCase& c = GetParam();
     Pass p;
     p.run(QString::fromUtf16(c.line));
@@ -53,7 +53,7 @@ constexpr const char16_t* kAs4 = u"AS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0";
 constexpr const char16_t* kAs5 = u"AS5 91 C8 80 7A 99 0 1F2E";
 
 INSTANTIATE_TEST_SUITE_P(
-    Examples, WorkedExample,
+    SampleFrames, StoredValue,
     testing::Values(ValueCase{kAs2, AS2, 0, 1234}, ValueCase{kAs2, AS2, 1, 1},
                     ValueCase{kAs2, AS2, 2, 2590}, ValueCase{kAs2, AS2, 3, 0x1.ff3b645a1cac1p+1},
                     ValueCase{kAs2, AS2, 4, 1}, ValueCase{kAs3, AS3, 5, 1},
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{kAs5, AS5, 25, 0x1.081a54c69f080p+4},
                     ValueCase{kAs5, AS5, 26, 0x1.3089e6a800640p+4},
                     ValueCase{kAs5, AS5, 27, 0x1.7b86256e22800p+2}, ValueCase{kAs5, AS5, 28, 0},
-                    // Overview's frame; a battery field that is not hex reads 0
+                    // The README's example frame; a battery field that is not hex reads 0
                     ValueCase{u"AS2 00 01 2A 0 0123 8F 0", AS2, 3, 3.91},
                     ValueCase{u"AS2 000000 0 0000 GG 0", AS2, 3, 0x1.745a1cac08313p+1},
                     ValueCase{u"AS2 000000 0 8000 1G 0", AS2, 2, -32768},

@@ -1,4 +1,4 @@
-// The text log as an operator uses it: appends from the decoder, typing, selecting, editing.
+// The text log's view as an operator uses it: keys, mouse, scrolling, the clipboard.
 #include "app/log_view.h"
 
 #include <QApplication>
@@ -26,16 +26,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(LogViewTest, AppendsEndLinesAtEveryKindOfBreak) {
-    view.appendText(u"AS1 A\r\nAS1 B\r\n");
-    EXPECT_EQ(view.toPlainText(), "AS1 A\nAS1 B\n");
-    EXPECT_EQ(view.lineCount(), 3);
-    view.appendText(QString::fromUtf16(u"x\ry\nz\u2029w"));
-    EXPECT_EQ(view.toPlainText(), "AS1 A\nAS1 B\nx\ny\nz\nw");
-    view.appendText(u"");
-    EXPECT_EQ(view.lineCount(), 6);
-}
 
 TEST_F(LogViewTest, AppendingLeavesCursorAndViewWhereTheyAre) {
     for (int i = 0; i < 100; ++i)
@@ -103,81 +93,30 @@ TEST_F(LogViewTest, HugeLineIsDrawnWithoutShapingItWhole) {
     EXPECT_GT(view.horizontalScrollBar()->value(), 0);
 }
 
-namespace {
-
-// The log's text as one string with LF line ends, and a place in it as one offset.
-qsizetype offsetIn(const QString& model, LogView::Pos p) {
-    qsizetype offset = 0;
-    for (qsizetype line = 0; line < p.line; ++line)
-        offset = model.indexOf(u'\n', offset) + 1;
-    return offset + p.col;
+TEST_F(LogViewTest, CutTakesTheSelectionToTheClipboard) {
+    view.appendText(u"AS1 ONE\r\nAS1 TWO");
+    view.setCursorPosition({0, 4});
+    key(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "ONE\nAS1 TWO");
+    EXPECT_EQ(view.toPlainText(), "AS1 ");
+    EXPECT_EQ(view.cursorPosition(), (LogView::Pos{0, 4}));
 }
 
-QString normalised(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
-
-} // namespace
-
-TEST_F(LogViewTest, RandomEditsMatchAPlainStringModel) {
-    std::uint32_t state = 12345;
-    auto next = [&state](qsizetype n) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<int>((state >> 8) % static_cast<unsigned>(n));
-    };
-    const QStringList pieces = {"a",
-                                "BC",
-                                "\r\n",
-                                "\n",
-                                "\r",
-                                "AS1 X\r\n",
-                                " ",
-                                QString(QChar(0x4E00)),
-                                QString(QChar(0xE9)),
-                                QString(QChar::ParagraphSeparator)};
-    QString model; // the text with LF line ends
-    LogView::Pos anchor;
-    for (int step = 0; step < 4000; ++step) {
-        const int action = next(6);
-        if (action == 0) {
-            const QString text = pieces[next(pieces.size())] + pieces[next(pieces.size())];
-            view.appendText(text);
-            model += normalised(text);
-        } else {
-            const bool extend = next(3) == 0;
-            view.setCursorPosition({next(view.lineCount()), next(60)}, extend);
-            const LogView::Pos cur = view.cursorPosition();
-            if (!extend)
-                anchor = cur;
-            const qsizetype a = offsetIn(model, std::min(anchor, cur));
-            const qsizetype b = offsetIn(model, std::max(anchor, cur));
-            qsizetype expectedCursor = a;
-            if (action <= 2) {
-                const QString text = pieces[next(pieces.size())];
-                view.insertText(text);
-                model.replace(a, b - a, normalised(text));
-                expectedCursor = a + normalised(text).size();
-            } else if (a != b) {
-                key(action == 3 ? Qt::Key_Backspace : Qt::Key_Delete);
-                model.remove(a, b - a);
-            } else if (action == 3) {
-                key(Qt::Key_Backspace);
-                if (a > 0) {
-                    model.remove(a - 1, 1);
-                    expectedCursor = a - 1;
-                }
-            } else {
-                key(Qt::Key_Delete);
-                if (a < model.size())
-                    model.remove(a, 1);
-            }
-            anchor = view.cursorPosition();
-            ASSERT_EQ(offsetIn(model, view.cursorPosition()), expectedCursor) << "step " << step;
-        }
-        ASSERT_EQ(view.toPlainText(), model) << "step " << step;
-        ASSERT_EQ(view.lineCount(), model.count(u'\n') + 1) << "step " << step;
+TEST_F(LogViewTest, ReplacingTheWholeTextScrollsToItsTop) {
+    const struct {
+        const char16_t* replacement;
+        const char* plain;
+    } cases[] = {{u"AS1 A\r\nAS1 B", "AS1 A\nAS1 B"}, {u"", ""}};
+    for (const auto& c : cases) {
+        view.setPlainText(QStringLiteral("AS1 LINE\r\n").repeated(100));
+        view.setCursorPosition({100, 0});
+        ASSERT_GT(view.verticalScrollBar()->value(), 0);
+        view.setPlainText(QStringView(c.replacement));
+        EXPECT_EQ(view.toPlainText(), c.plain);
+        EXPECT_EQ(view.cursorPosition(), LogView::Pos{});
+        EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+        // No room is left to scroll into, after an empty text too.
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), 0) << c.plain;
     }
 }
