@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
+#include <algorithm>
+#include <cmath>
 
 namespace kestavo {
 
@@ -45,24 +47,25 @@ QString blockFindings(const QTextBlock& block) {
 
 bool blockHasFinding(const QTextBlock& block) {
     bool found = false;
-    splitAtCrLf(block.text(), [&found](QStringView line) {
-        if (!found)
-            found = !diagnoseLine(line).empty();
-    });
+    splitAtCrLf(block.text(), [&found](QStringView line) { found = found || hasFinding(line); });
     return found;
 }
 
-// A wavy line from x0 to x1 about y, as spelling checkers draw them.
-QPainterPath wave(qreal x0, qreal x1, qreal y) {
+// A wavy line under one row of text from x0 to x1 about y, as spelling checkers draw them,
+// drawn only where it meets `clip` (a row of a huge line may be millions of pixels long).
+// Its waves keep their places whatever part is drawn.
+void drawWave(QPainter& painter, qreal x0, qreal x1, qreal y, const QRect& clip) {
     constexpr qreal kHalfPeriod = 2.0;
     constexpr qreal kRise = 1.5;
-    QPainterPath path(QPointF(x0, y));
-    qreal sign = -1.0;
-    for (qreal x = x0; x < x1; x += kHalfPeriod) {
+    const qreal skip = std::floor(std::max(0.0, clip.left() - x0) / (2 * kHalfPeriod));
+    qreal x = x0 + skip * 2 * kHalfPeriod;
+    const qreal end = std::min(x1, static_cast<qreal>(clip.right()) + 2 * kHalfPeriod);
+    if (x >= end)
+        return;
+    QPainterPath path(QPointF(x, y));
+    for (qreal sign = -1.0; x < end; x += kHalfPeriod, sign = -sign)
         path.quadTo(x + kHalfPeriod / 2, y + sign * 2 * kRise, x + kHalfPeriod, y);
-        sign = -sign;
-    }
-    return path;
+    painter.drawPath(path);
 }
 
 } // namespace
@@ -118,22 +121,22 @@ void InputBox::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kMarkColor, 1.0));
     painter.setBrush(Qt::NoBrush);
-    const QPointF offset = contentOffset();
     const QRect area = event->rect();
-    for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
-        const QRectF box = blockBoundingGeometry(b).translated(offset);
-        if (box.top() > area.bottom())
-            break;
-        if (!b.isVisible() || box.bottom() < area.top() || !blockHasFinding(b))
+    QTextBlock b = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(b).translated(contentOffset()).top();
+    for (; b.isValid() && top <= area.bottom(); b = b.next()) {
+        const qreal height = blockBoundingRect(b).height();
+        const qreal blockTop = top;
+        top += height;
+        if (!b.isVisible() || blockTop + height < area.top() || !blockHasFinding(b))
             continue;
         const QTextLayout* layout = b.layout();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            const QRectF text = line.naturalTextRect().translated(box.topLeft());
-            if (text.width() <= 0)
+            const QRectF text = line.naturalTextRect().translated(contentOffset().x(), blockTop);
+            if (text.width() <= 0 || text.bottom() + 4 < area.top() || text.top() > area.bottom())
                 continue;
-            const qreal y = text.top() + line.ascent() + 2.0;
-            painter.drawPath(wave(text.left(), text.right(), y));
+            drawWave(painter, text.left(), text.right(), text.top() + line.ascent() + 2.0, area);
         }
     }
 }

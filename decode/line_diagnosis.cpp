@@ -15,7 +15,7 @@ namespace {
 constexpr int kTagLength = 3;
 
 // The compact line as far as a frame reaches, with where each of its characters stands in
-// the line, and the length of the whole compact line.
+// the line, and the length of the whole compact line (or only of as much as was read).
 struct PlacedCompact {
     std::array<char16_t, kMaxFrameLength> chars{};
     std::array<qsizetype, kMaxFrameLength> places{};
@@ -27,10 +27,12 @@ struct PlacedCompact {
     char16_t at(int i) const { return chars[static_cast<std::size_t>(i)]; }
 };
 
-PlacedCompact placedCompact(QStringView line) {
+// With `whole` false the reading stops one character past the longest frame: every
+// decision needs no more, only the explanation of a length problem counts them all.
+PlacedCompact placedCompact(QStringView line, bool whole) {
     PlacedCompact c;
     const qsizetype n = line.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n && (whole || c.length <= kMaxFrameLength); ++i) {
         const char16_t ch = line[i].unicode();
         if (isDroppedBlank(ch))
             continue;
@@ -130,8 +132,10 @@ LineFinding lengthFinding(ChannelGroup g, const PlacedCompact& c) {
 }
 
 // One finding for each field of a recognised frame that holds a character other than a hex
-// digit: the first such character, and what the field reads as.
-void fieldFindings(ChannelGroup g, const PlacedCompact& c, std::vector<LineFinding>& out) {
+// digit: the first such character, and what the field reads as. Without `out`, only
+// whether there is one.
+bool fieldFindings(ChannelGroup g, const PlacedCompact& c, std::vector<LineFinding>* out) {
+    bool found = false;
     int number = 0;
     for (const FieldSpec& f : frameFields(g)) {
         ++number;
@@ -141,6 +145,9 @@ void fieldFindings(ChannelGroup g, const PlacedCompact& c, std::vector<LineFindi
             const char16_t ch = field[i].unicode();
             if (isHexDigit(ch))
                 continue;
+            found = true;
+            if (!out)
+                return true;
             // Put together piece by piece: the field's text may hold a '%'.
             QString detail = QStringLiteral("field ");
             detail += QString::number(number);
@@ -152,10 +159,11 @@ void fieldFindings(ChannelGroup g, const PlacedCompact& c, std::vector<LineFindi
             detail += QString::number(parseHexField(field));
             if (const auto digit = likelyDigit(ch))
                 detail += QStringLiteral(" (probably %1)").arg(QChar(*digit));
-            out.push_back({g, LineProblem::NotHex, c.column(start + i), detail});
+            out->push_back({g, LineProblem::NotHex, c.column(start + i), detail});
             break;
         }
     }
+    return found;
 }
 
 // The group whose length and digits the line has, when its tag is one character away
@@ -181,6 +189,37 @@ std::optional<ChannelGroup> misreadTagGroup(const PlacedCompact& c) {
     return std::nullopt;
 }
 
+// Examines a line. Without `out` it only tells whether there is a finding, and reads no
+// further into the line than the longest frame reaches.
+bool examine(QStringView line, std::vector<LineFinding>* out) {
+    CompactLine compact;
+    const LineKind kind = classifyLine(line, compact);
+    if (kind == LineKind::Text)
+        return false;
+    const PlacedCompact c = placedCompact(line, out != nullptr);
+    if (kind != LineKind::Ignored)
+        return fieldFindings(groupOfKind(kind), c, out);
+    if (const auto g = taggedGroup(c)) {
+        if (out)
+            out->push_back(lengthFinding(*g, c));
+        return true;
+    }
+    const auto g = misreadTagGroup(c);
+    if (!g)
+        return false;
+    if (out) {
+        int first = 0;
+        const char* tag = groupTag(*g);
+        while (c.at(first) == static_cast<char16_t>(tag[first]))
+            ++first;
+        const QString read(reinterpret_cast<const QChar*>(c.chars.data()), kTagLength);
+        out->push_back(
+            {*g, LineProblem::Tag, c.column(first),
+             QStringLiteral("looks like an %1 frame, tag reads %2").arg(tagText(*g), shown(read))});
+    }
+    return true;
+}
+
 } // namespace
 
 const char* problemCode(LineProblem p) {
@@ -197,30 +236,12 @@ const char* problemCode(LineProblem p) {
 
 std::vector<LineFinding> diagnoseLine(QStringView line) {
     std::vector<LineFinding> out;
-    CompactLine compact;
-    const LineKind kind = classifyLine(line, compact);
-    if (kind == LineKind::Text)
-        return out;
-    const PlacedCompact c = placedCompact(line);
-    if (kind != LineKind::Ignored) {
-        fieldFindings(groupOfKind(kind), c, out);
-        return out;
-    }
-    if (const auto g = taggedGroup(c)) {
-        out.push_back(lengthFinding(*g, c));
-        return out;
-    }
-    if (const auto g = misreadTagGroup(c)) {
-        int first = 0;
-        const char* tag = groupTag(*g);
-        while (c.at(first) == static_cast<char16_t>(tag[first]))
-            ++first;
-        const QString read(reinterpret_cast<const QChar*>(c.chars.data()), kTagLength);
-        out.push_back(
-            {*g, LineProblem::Tag, c.column(first),
-             QStringLiteral("looks like an %1 frame, tag reads %2").arg(tagText(*g), shown(read))});
-    }
+    examine(line, &out);
     return out;
+}
+
+bool hasFinding(QStringView line) {
+    return examine(line, nullptr);
 }
 
 } // namespace kestavo

@@ -44,4 +44,8 @@ struct LineFinding {
 /// field order.
 std::vector<LineFinding> diagnoseLine(QStringView line);
 
+/// Whether diagnoseLine would find anything, without the explanations; reads no further
+/// into a long line than the longest frame reaches.
+bool hasFinding(QStringView line);
+
 } // namespace kestavo

@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                            static_cast<qsizetype>(size - 1));
     const std::vector<LineFinding> findings = diagnoseLine(line);
 
+    require(hasFinding(line) == !findings.empty(), "the quick test agrees with the findings");
     for (const LineFinding& f : findings) {
         require(f.column >= 1 && f.column <= line.size(), "a finding's column lies in the line");
         require(line[f.column - 1] != u' ', "a finding points at a character, not a blank");

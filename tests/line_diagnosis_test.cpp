@@ -38,6 +38,7 @@ class LineDiagnosis : public testing::TestWithParam<DiagnosisCase> {};
 TEST_P(LineDiagnosis, Finds) {
     const DiagnosisCase& c = GetParam();
     const std::vector<LineFinding> found = diagnoseLine(QStringView(c.line));
+    EXPECT_EQ(hasFinding(QStringView(c.line)), !c.findings.empty());
     ASSERT_EQ(found.size(), c.findings.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Expected& want = c.findings[i];
