@@ -93,6 +93,11 @@ int frameLength(ChannelGroup g) {
     return kKinds[static_cast<int>(g)].length;
 }
 
+std::span<const FieldSpec> frameFields(ChannelGroup g) {
+    const FrameKind& k = kKinds[static_cast<int>(g)];
+    return {k.fields, static_cast<std::size_t>(k.fieldCount)};
+}
+
 std::optional<double> convertField(Conversion c, std::int32_t n) {
     switch (c) {
     case C::Raw:
@@ -143,7 +148,7 @@ LineKind classifyLine(QStringView line, CompactLine& compact) {
     int len = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c == u' ')
+        if (isDroppedBlank(c))
             continue;
         if (len == kMaxFrameLength)
             return LineKind::Ignored;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace kestavo {
 
@@ -41,6 +42,15 @@ inline constexpr int kMaxFields = 12;
 
 /// Exact compact length of a group's frame line.
 int frameLength(ChannelGroup g);
+
+/// The fields of a group's frame, in the order the decode pass reads them.
+std::span<const FieldSpec> frameFields(ChannelGroup g);
+
+/// The one character the compact line leaves out: the blank (U+0020). Other white space
+/// stays in it and counts as a character.
+constexpr bool isDroppedBlank(char16_t c) {
+    return c == u' ';
+}
 
 /// Converts a field value; empty when the conversion fails (an integer overflow or the
 /// square root of a negative number).

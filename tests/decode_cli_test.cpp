@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -103,10 +104,67 @@ TEST_F(DecodeCli, ByteOrderMarkAfterTheStartIsText) {
     EXPECT_FALSE(r.out.contains("AS1")) << r.out.left(300).toStdString();
 }
 
-TEST_F(DecodeCli, LoneCarriageReturnStaysInTheLine) {
-    const Result r = run({}, "AS3 1 0 1 1 8C\r0\r\nAS3 1 0 1 1 8C 0\r");
-    EXPECT_FALSE(r.out.contains("1,AS3"));
-    EXPECT_TRUE(r.out.contains("2,AS3,1,5"));
+TEST_F(DecodeCli, LoneCarriageReturnEndsALineAnywhere) {
+    // Old Mac line ends: the middle of a file reads as its end does.
+    const Result r = run({}, "AS3 1 0 1 1 8C 0\rAS3 1 0 1 1 8C 1\r\nas1 x\r\r"
+                             "AS3 1 0 1 1 8C 2\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.contains("1,AS3,1,10,Satellite Mode,,0,NORM\r\n"));
+    EXPECT_TRUE(r.out.contains("2,AS3,2,10,Satellite Mode,,1,"));
+    EXPECT_TRUE(r.out.contains("3,AS1,,,,,,AS1 X\r\n"));
+    // The empty line between two CRs counts as a line.
+    EXPECT_TRUE(r.out.endsWith("5,AS3,3,10,Satellite Mode,,2,HIBERNAT\r\n")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("\r\n6,"));
+    EXPECT_TRUE(run({"--help"}).out.contains("lone CR"));
+}
+
+TEST_F(DecodeCli, CrLfAcrossReadsIsOneLineEnd) {
+    // A pipe hands the program its input in pieces; a CR at the end of one piece and the LF
+    // at the start of the next still make one line end.
+    QProcess p;
+    p.start(QStringLiteral(KESTAVO_DECODE_PATH), {});
+    ASSERT_TRUE(p.waitForStarted());
+    const QByteArray pieces[] = {"AS3 1 0 1 1 8C 0\r", "\nAS3 1 0 1 1 8C 1\r", "\r\n", "x"};
+    for (const QByteArray& piece : pieces) {
+        p.write(piece);
+        ASSERT_TRUE(p.waitForBytesWritten(10000));
+        QThread::msleep(50);
+    }
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("1,AS3,1,10,Satellite Mode,,0,NORM\r\n"));
+    EXPECT_TRUE(out.contains("2,AS3,2,10,Satellite Mode,,1,"));
+    EXPECT_FALSE(out.contains("3,AS3"));
+}
+
+TEST_F(DecodeCli, DiagnoseCsv) {
+    const Result r = run({"--diagnose"}, "AS4 1A 33 66 4C 0F 20 05 40 2B 10 95\n"
+                                         "AS2 00 01 2A 0 O123 8F 0\r"
+                                         "A52 00 01 2A 0 0123 8F 0\r\n"
+                                         "AS3 1 0 1 1 8C 0\n"
+                                         "as1 hello\n"
+                                         "\n"
+                                         "noise\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "line,kind,problem,column,detail\r\n"
+                     "1,AS4,length,1,AS4 frame has 25 of 26 characters\r\n"
+                     "2,AS2,not-hex,16,\"field 3 'O123': 'O' is not a hex digit, read as 0 "
+                     "(probably 0)\"\r\n"
+                     "3,AS2,tag,2,\"looks like an AS2 frame, tag reads A52\"\r\n");
+    EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST_F(DecodeCli, DiagnoseJsonLinesAndCleanInput) {
+    const Result r = run({"--format", "jsonl", "--diagnose"}, "as3 1 0 1 1 8C \"\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "{\"line\":1,\"kind\":\"AS3\",\"problem\":\"not-hex\",\"column\":16,"
+                     "\"detail\":\"field 6 '\\\"': '\\\"' is not a hex digit, read as 0\"}\n");
+    // Nothing wrong: the header alone, and success.
+    const QString clean = write("clean.txt", "AS3 1 0 1 1 8C 0\r\nas1 fine\r\n");
+    const Result ok = run({"--diagnose", clean});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "line,kind,problem,column,detail\r\n");
 }
 
 TEST_F(DecodeCli, UnreadableFileIsReportedAndTheOthersDecoded) {
@@ -129,6 +187,7 @@ TEST_F(DecodeCli, OptionsAndUsage) {
     } cases[] = {
         {{"--version"}, 0, "kestavo_decode 0.1\n", ""},
         {{"--help"}, 0, "usage: kestavo_decode", ""},
+        {{"--diagnose", "--help"}, 0, "usage: kestavo_decode", ""},
         {{"--format", "xml"}, 2, "", "usage: kestavo_decode"},
         {{"--format"}, 2, "", "usage: kestavo_decode"},
         {{"--frobnicate"}, 2, "", "unknown option"},

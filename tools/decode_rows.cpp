@@ -70,8 +70,13 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 } // namespace
 
-RowDecoder::RowDecoder(RowFormat format, std::string& out) : format_(format), out_(out) {
-    if (format_ == RowFormat::Csv)
+RowDecoder::RowDecoder(RowFormat format, std::string& out, RowContent content)
+    : format_(format), content_(content), out_(out) {
+    if (format_ != RowFormat::Csv)
+        return;
+    if (content_ == RowContent::Findings)
+        out_ += "line,kind,problem,column,detail\r\n";
+    else
         out_ += "line,kind,frame,channel,caption,unit,value,display\r\n";
 }
 
@@ -99,11 +104,14 @@ void RowDecoder::decodeBytes(bool final) {
             pending_.erase(0, 3);
         atStart_ = false;
     }
-    // Only whole lines until the end; a UTF-8 sequence never spans a LF.
+    // Only whole lines until the end; a UTF-8 sequence never spans a CR or a LF. A CR that
+    // is the last byte so far may be the first half of a CR LF, so its line waits.
     std::size_t end = pending_.size();
     if (!final) {
-        const std::size_t lf = pending_.rfind('\n');
-        end = lf == std::string::npos ? 0 : lf + 1;
+        std::size_t last = pending_.find_last_of("\r\n");
+        if (last != std::string::npos && last + 1 == pending_.size() && pending_[last] == '\r')
+            last = last == 0 ? std::string::npos : pending_.find_last_of("\r\n", last - 1);
+        end = last == std::string::npos ? 0 : last + 1;
     }
     if (end == 0 && !final)
         return;
@@ -116,30 +124,33 @@ void RowDecoder::decodeBytes(bool final) {
     decodeLines(text, final);
 }
 
-// Splits decoded text at LF, dropping one CR before each LF.
+// Splits decoded text at CR LF, LF and lone CR. Text that is not the input's last piece
+// ends in a line end whose CR, if it is one, is known not to be followed by a LF.
 void RowDecoder::decodeLines(QStringView text, bool final) {
+    const qsizetype n = text.size();
     qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = text.indexOf(u'\n', start);
-        if (lf < 0)
-            break;
-        qsizetype end = lf;
-        if (end > start && text[end - 1] == u'\r')
-            --end;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
         ++lineNo_;
-        line(text.sliced(start, end - start));
-        start = lf + 1;
+        line(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
-    if (final && start < text.size()) {
-        QStringView rest = text.sliced(start);
-        if (rest.endsWith(u'\r'))
-            rest.chop(1);
+    if (final && start < n) {
         ++lineNo_;
-        line(rest);
+        line(text.sliced(start));
     }
 }
 
 void RowDecoder::line(QStringView text) {
+    if (content_ == RowContent::Findings) {
+        for (const LineFinding& f : diagnoseLine(text))
+            findingRow(f);
+        return;
+    }
     const LineKind kind = classifyLine(text, compact_);
     if (kind == LineKind::Text) {
         upper_.clear();
@@ -215,6 +226,38 @@ void RowDecoder::writeRow(std::string_view kind, const ValueCells* v, std::strin
     }
     o += ",\"display\":";
     appendJsonString(o, display);
+    o += "}\n";
+}
+
+// One row per finding: the line, the kind it seems to be, the problem's code, the column in
+// the line and the explanation.
+void RowDecoder::findingRow(const LineFinding& f) {
+    const QByteArray detail = f.detail.toUtf8();
+    const std::string_view text(detail.constData(), static_cast<std::size_t>(detail.size()));
+    std::string& o = out_;
+    if (format_ == RowFormat::Csv) {
+        appendInt(o, lineNo_);
+        o += ',';
+        o += groupTag(f.kind);
+        o += ',';
+        o += problemCode(f.problem);
+        o += ',';
+        appendInt(o, f.column);
+        o += ',';
+        appendCsvField(o, text);
+        o += "\r\n";
+        return;
+    }
+    o += "{\"line\":";
+    appendInt(o, lineNo_);
+    o += ",\"kind\":";
+    appendJsonString(o, groupTag(f.kind));
+    o += ",\"problem\":";
+    appendJsonString(o, problemCode(f.problem));
+    o += ",\"column\":";
+    appendInt(o, f.column);
+    o += ",\"detail\":";
+    appendJsonString(o, text);
     o += "}\n";
 }
 

@@ -1,9 +1,11 @@
 // Beacon bytes to output rows, for the kestavo_decode command line: one CSV or JSON
-// Lines row per channel value of every frame and per "AS1" text line.
+// Lines row per channel value of every frame and per "AS1" text line, or one per finding
+// of the line examiner.
 #pragma once
 
 #include "panel/channel_table.h"
 #include "decode/frame_decoder.h"
+#include "decode/line_diagnosis.h"
 
 #include <QString>
 #include <array>
@@ -14,13 +16,17 @@ namespace kestavo {
 
 enum class RowFormat { Csv, Jsonl };
 
+/// What the rows tell: the decoded values and text lines, or what is wrong with the lines
+/// that do not decode as meant.
+enum class RowContent { Values, Findings };
+
 /// Decodes UTF-8 beacon text into rows appended to an output string. Inputs are fed in
-/// pieces of any size; lines end at LF or CR LF. Frames are numbered per kind from 1 across
-/// all inputs, lines from 1 within each input.
+/// pieces of any size; lines end at LF, CR LF or a lone CR. Frames are numbered per kind
+/// from 1 across all inputs, lines from 1 within each input.
 class RowDecoder {
 public:
     /// Starts the output: the CSV header row, or nothing for JSON Lines.
-    RowDecoder(RowFormat format, std::string& out);
+    RowDecoder(RowFormat format, std::string& out, RowContent content = RowContent::Values);
 
     /// Starts a new input: line numbers restart, a leading byte-order mark is skipped.
     void beginInput();
@@ -42,8 +48,10 @@ private:
     void textRow(const QByteArray& display);
     void valueRow(ChannelGroup g, long long frame, const FieldValue& f);
     void writeRow(std::string_view kind, const ValueCells* cells, std::string_view display);
+    void findingRow(const LineFinding& f);
 
     RowFormat format_;
+    RowContent content_;
     std::string& out_;
     std::string pending_;
     bool atStart_ = true;

@@ -1,5 +1,5 @@
 // kestavo_decode: decodes beacon text for scripts, one CSV or JSON Lines row per channel
-// value and per "AS1" text line.
+// value and per "AS1" text line; or, with --diagnose, one row per damaged line's finding.
 
 #include "tools/decode_rows.h"
 
@@ -21,13 +21,17 @@ namespace {
 using namespace kestavo;
 
 constexpr std::string_view kUsage =
-    "usage: kestavo_decode [--format csv|jsonl] [FILE ...]\n"
+    "usage: kestavo_decode [--diagnose] [--format csv|jsonl] [FILE ...]\n"
     "\n"
-    "Decodes beacon text (UTF-8, lines ending in CR LF or LF) from each FILE in turn,\n"
-    "or from standard input when there is none or FILE is -.\n"
+    "Decodes beacon text (UTF-8) from each FILE in turn, or from standard input when\n"
+    "there is none or FILE is -. A line ends at CR LF, at LF, or at a lone CR (old Mac\n"
+    "line ends, some terminal loggers).\n"
     "\n"
     "  --format csv    one CSV row per channel value and per AS1 line (default)\n"
     "  --format jsonl  the same rows as JSON objects, one per line\n"
+    "  --diagnose      instead, one row per thing wrong with a line that does not decode\n"
+    "                  as meant: line,kind,problem,column,detail, where problem is\n"
+    "                  length, not-hex or tag; findings do not change the exit status\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     RowFormat format = RowFormat::Csv;
+    RowContent content = RowContent::Values;
     std::vector<std::string> files;
     bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
@@ -107,6 +112,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--version") {
             std::fputs("kestavo_decode 0.1\n", stdout);
             return std::fflush(stdout) == 0 ? 0 : 3;
+        } else if (arg == "--diagnose") {
+            content = RowContent::Findings;
         } else if (arg == "--format" || arg.starts_with("--format=")) {
             std::string_view value;
             if (arg == "--format") {
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
     int status = 0;
     Output out;
     try {
-        RowDecoder decoder(format, out.buf());
+        RowDecoder decoder(format, out.buf(), content);
         for (const std::string& name : files) {
             const bool isStdin = name == "-";
             const int fd = isStdin ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
