@@ -1,6 +1,8 @@
 #include "app/form1.h"
 
 #include "app/app_icon.h"
+#include "app/converter_lookup.h"
+#include "app/telemetry_export.h"
 #include "panel/channel_panel.h"
 #include "panel/channel_selection.h"
 #include "panel/channel_table.h"
@@ -184,6 +186,7 @@ void Form1::createControls() {
 
 void Form1::createMenus() {
     MnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    MenuFileExport = MnuFile->addAction(QStringLiteral("Export telemetry\u2026"));
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
 }
@@ -193,6 +196,8 @@ void Form1::wireEvents() {
     connect(optionGroup_, &QButtonGroup::idClicked, this,
             [this](int n) { selectChannel(panel_, store_, static_cast<std::int16_t>(n)); });
     connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
+    connect(MenuFileExport, &QAction::triggered, this,
+            [this] { kestavo::exportTelemetry(this, store_, exportHooks.message); });
     connect(MenuFileExit, &QAction::triggered, this, &Form1::exitProgram);
     connect(MnuInfo, &QAction::triggered, this, &Form1::showInfo);
 
