@@ -24,6 +24,8 @@ void reportLookupAndQuit(const kestavo::Form1& form, const QString& settingsFold
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Ties the window to its desktop entry, and so to the icon the desktop shows for it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestavo_cw"));
     kestavo::Form1 form;
     const QString settingsFolder = kestavo::configFolder(QCoreApplication::applicationDirPath());
     form.load(settingsFolder);
