@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace kestavo {
 
@@ -34,18 +36,33 @@ void applyLine(QStringView line, AppConfig& config) {
 
 } // namespace
 
+QString decodeConfigText(const QByteArray& bytes) {
+    const QByteArrayView utf8Bom("\xEF\xBB\xBF");
+    const QByteArrayView body =
+        bytes.startsWith(utf8Bom) ? QByteArrayView(bytes).sliced(utf8Bom.size()) : bytes;
+    // Stateless: a sequence cut off at the end of the file is an error, not left pending.
+    // Any further U+FEFF is text and is kept.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(body);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
 AppConfig parseConfigText(const QByteArray& bytes) {
     AppConfig config;
-    if (bytes.contains('\0'))
-        return config;
-    const QString text = QString::fromLatin1(bytes);
+    const QString text = decodeConfigText(bytes);
     const QStringView all(text);
     qsizetype start = 0;
     while (start < all.size()) {
         qsizetype end = start;
         while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
             ++end;
-        applyLine(all.sliced(start, end - start), config);
+        // A NUL byte makes its line unusable; the other lines still count.
+        const QStringView line = all.sliced(start, end - start);
+        if (!line.contains(QChar(u'\0')))
+            applyLine(line, config);
         if (end < all.size() && all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n')
             ++end;
         start = end + 1;
@@ -55,6 +72,17 @@ AppConfig parseConfigText(const QByteArray& bytes) {
 
 QString configPath(const QString& executableFolder) {
     return executableFolder + QDir::separator() + QStringLiteral("conf.ini");
+}
+
+QString userConfigFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/kestavo_cw");
+}
+
+QString configFolder(const QString& executableFolder) {
+    if (QFileInfo::exists(configPath(executableFolder)))
+        return executableFolder;
+    return userConfigFolder();
 }
 
 AppConfig loadConfig(const QString& executableFolder) {

@@ -1,10 +1,12 @@
 #include "app/form1.h"
 
 #include "app/app_icon.h"
+#include "app/converter_lookup.h"
 #include "app/group_frame.h"
 #include "app/info_dialog.h"
 #include "app/input_box.h"
 #include "app/log_view.h"
+#include "app/telemetry_export.h"
 #include "decode/frame_decoder.h"
 #include "panel/channel_panel.h"
 #include "panel/channel_selection.h"
@@ -134,6 +136,7 @@ void Form1::createChannelRows(ControlPlacer<Ctl>& placer) {
 
 void Form1::createMenus() {
     MnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    MenuFileExport = MnuFile->addAction(QStringLiteral("Export telemetry\u2026"));
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
     // The menu bar in the desktop's menu font, not the window's bold text style; the
@@ -148,6 +151,8 @@ void Form1::createMenus() {
 void Form1::wireEvents() {
     connect(Text8, &QPlainTextEdit::textChanged, this, &Form1::text8Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
+    connect(MenuFileExport, &QAction::triggered, this,
+            [this] { kestavo::exportTelemetry(this, store_, exportHooks.message); });
     connect(MenuFileExit, &QAction::triggered, this, &Form1::exitProgram);
     connect(MnuInfo, &QAction::triggered, this, &Form1::showInfo);
 

@@ -1,15 +1,39 @@
+#include "app/app_config.h"
 #include "app/form1.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// For the install check: once the window is up, print where it found its settings file and
+// its converter, then end. Set only by that check.
+void reportLookupAndQuit(const kestavo::Form1& form, const QString& settingsFolder) {
+    const QString settings = kestavo::configPath(settingsFolder);
+    std::printf("settings: %s%s\nimage path: %s\nconverter: %s\n", qPrintable(settings),
+                QFileInfo::exists(settings) ? "" : " (none)", qPrintable(form.config.imagePath),
+                qPrintable(form.exportHooks.locateConverter()));
+    std::fflush(stdout);
+    QCoreApplication::quit();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Ties the window to its desktop entry, and so to the icon the desktop shows for it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestavo_cw"));
     kestavo::Form1 form;
-    form.load(QCoreApplication::applicationDirPath());
+    const QString settingsFolder = kestavo::configFolder(QCoreApplication::applicationDirPath());
+    form.load(settingsFolder);
     // Shown only once loaded, centred on the screen.
     if (const QScreen* screen = form.screen())
         form.move(screen->availableGeometry().center() - form.rect().center());
     form.show();
+    if (qEnvironmentVariableIsSet("KESTAVO_CW_REPORT_LOOKUP"))
+        QTimer::singleShot(0, &form, [&] { reportLookupAndQuit(form, settingsFolder); });
     return app.exec();
 }

@@ -5,7 +5,6 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace kestavo {
 
@@ -39,14 +38,6 @@ QStringList converterArguments(const QString& bmpPath) {
             QStringLiteral("584"),
             QStringLiteral("-D"),
             source};
-}
-
-QString findConverter(const QString& executableFolder) {
-    const QString beside = QDir(executableFolder).filePath(QStringLiteral("nconvert"));
-    const QFileInfo info(beside);
-    if (info.isFile() && info.isExecutable())
-        return beside;
-    return QStandardPaths::findExecutable(QStringLiteral("nconvert"));
 }
 
 void Canvas::prepare() {

@@ -21,10 +21,6 @@ QString pngPathFor(const QString& bmpPath);
 /// The converter's arguments for a BMP path, each one whole (no shell reads them).
 QStringList converterArguments(const QString& bmpPath);
 
-/// The converter program: "nconvert" in the executable's folder, else on the search path;
-/// empty when there is none.
-QString findConverter(const QString& executableFolder);
-
 /// The hidden canvas a screenshot is drawn into before it is saved.
 class Canvas : public QWidget {
 public:

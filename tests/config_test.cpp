@@ -18,6 +18,12 @@ struct ConfigCase {
     std::optional<bool> show;
 };
 
+// The whole literal, NUL bytes included.
+template <std::size_t N>
+QByteArray withNul(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
+
 // Names the case in test listings.
 void PrintTo(const ConfigCase& c, std::ostream* os) {
     *os << c.why;
@@ -30,7 +36,8 @@ class ConfigText : public testing::TestWithParam<ConfigCase> {};
 TEST_P(ConfigText, Reads) {
     const ConfigCase& c = GetParam();
     const AppConfig config = parseConfigText(c.text);
-    EXPECT_EQ(config.imagePath, QString::fromLatin1(c.imagePath)) << c.why;
+    // Expected paths are written in UTF-8.
+    EXPECT_EQ(config.imagePath, QString::fromUtf8(c.imagePath)) << c.why;
     EXPECT_EQ(config.showScreenshot, c.show) << c.why;
 }
 
@@ -62,10 +69,45 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"other keys ignored", "LANGUAGE = EN\r\nIMAGE_PATH=/p/", "/p/", unset},
         ConfigCase{"CR-only lines", "IMAGE_PATH=/p/\rSCREENSHOT=NO\r", "/p/", false},
         ConfigCase{"LF-only lines", "#settings\nIMAGE_PATH = /p/\nSCREENSHOT=no\n", "/p/", false},
-        ConfigCase{"byte-order mark hides the first key",
-                   "\xEF\xBB\xBFSCREENSHOT=NO\r\nIMAGE_PATH=/p/", "/p/", unset},
-        ConfigCase{"Latin-1 path", "IMAGE_PATH=/home/op/\xE9t\xE9/", "/home/op/\xE9t\xE9/", unset},
-        ConfigCase{"binary file", QByteArray("SCREENSHOT=NO\0\x01\x02", 16), "", unset}));
+        ConfigCase{"Latin-1 path", "IMAGE_PATH=/home/op/\xE9t\xE9/", "/home/op/\u00E9t\u00E9/",
+                   unset}));
+
+// A settings file written by a Linux editor is UTF-8; one from an older 8-bit editor is not.
+// The whole file is read one way or the other.
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, ConfigText,
+    testing::Values(
+        ConfigCase{"UTF-8 Latin letters", "IMAGE_PATH = /home/op/Im\xC3\xA1genes/\n",
+                   "/home/op/Im\u00E1genes/", unset},
+        ConfigCase{"UTF-8 Cyrillic letters",
+                   "IMAGE_PATH=/home/op/\xD0\x98\xD0\xB7\xD0\xBE\xD0\xB1\xD1\x80\xD0\xB0\xD0\xB6"
+                   "\xD0\xB5\xD0\xBD\xD0\xB8\xD1\x8F/",
+                   "/home/op/\u0418\u0437\u043E\u0431\u0440\u0430\u0436\u0435\u043D\u0438\u044F/",
+                   unset},
+        ConfigCase{"UTF-8 four-byte letter", "IMAGE_PATH=/s/\xF0\x9F\x93\xB7/", "/s/\U0001F4F7/",
+                   unset},
+        ConfigCase{"UTF-8 byte-order mark dropped",
+                   "\xEF\xBB\xBFSCREENSHOT=NO\r\nIMAGE_PATH=/\xC3\xA9t\xC3\xA9/", "/\u00E9t\u00E9/",
+                   false},
+        ConfigCase{"byte-order mark alone", "\xEF\xBB\xBF", "", unset},
+        ConfigCase{"only the leading mark is dropped", "\xEF\xBB\xBF\xEF\xBB\xBFSCREENSHOT=NO\r\n"
+                   "IMAGE_PATH=/p/", "/p/", unset},
+        ConfigCase{"mark before 8-bit text stays in front of the first key",
+                   "\xEF\xBB\xBFSCREENSHOT=NO\r\nIMAGE_PATH=/\xE9t\xE9/", "/\u00E9t\u00E9/", unset},
+        ConfigCase{"one 8-bit line makes the whole file 8-bit",
+                   "IMAGE_PATH=/Im\xC3\xA1genes/\r\n#caf\xE9\r\n", "/Im\u00C3\u00A1genes/", unset},
+        ConfigCase{"sequence cut off at the end", "IMAGE_PATH=/a\xC3", "/a\u00C3", unset},
+        ConfigCase{"overlong slash", "IMAGE_PATH=/a\xC0\xAF", "/a\u00C0\u00AF", unset},
+        ConfigCase{"encoded surrogate", "IMAGE_PATH=/\xED\xA0\x80", "/\u00ED\u00A0\u0080", unset},
+        ConfigCase{"NUL skips only its line",
+                   withNul("SCREENSHOT=NO\r\nIMAGE_PATH=/x\0y/\r\nIMAGE_PATH=/p/"), "/p/",
+                   false},
+        ConfigCase{"NUL line does not undo an earlier one",
+                   withNul("IMAGE_PATH=/p/\r\nIMAGE_PATH=/q/\0\r\nSCREENSHOT=NO"), "/p/", false},
+        ConfigCase{"NUL in an 8-bit file", withNul("\0\xFF\nIMAGE_PATH=/\xE9/"), "/\u00E9/",
+                   unset},
+        ConfigCase{"NUL line ended by a lone CR", withNul("SCREENSHOT=NO\0\rSCREENSHOT=YES"),
+                   "", true}));
 
 TEST(ConfigFile, PathIsFolderSeparatorName) {
     EXPECT_EQ(configPath("/opt/kestavo/bin"), "/opt/kestavo/bin/conf.ini");
@@ -129,4 +171,69 @@ TEST(ConfigFile, ReadsTheFile) {
     const AppConfig c = loadConfig(dir.path());
     EXPECT_EQ(c.imagePath, "/data/Beacon/");
     EXPECT_EQ(c.showScreenshot, true);
+}
+
+namespace {
+
+// Sets an environment variable for one test and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+} // namespace
+
+TEST(ConfigFolder, BesideTheExecutableWhenAFileStandsThere) {
+    QTemporaryDir exe;
+    QTemporaryDir xdg;
+    const ScopedEnv env("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
+    EXPECT_EQ(configFolder(exe.path()), xdg.path() + "/kestavo_cw");
+
+    QFile f(configPath(exe.path()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(configFolder(exe.path()), exe.path()); // even an empty one
+}
+
+TEST(ConfigFolder, UserFolderFollowsXdgConfigHomeElseHome) {
+    QTemporaryDir home;
+    const ScopedEnv homeEnv("HOME", home.path().toLocal8Bit());
+    {
+        const ScopedEnv xdg("XDG_CONFIG_HOME", QByteArray());
+        EXPECT_EQ(userConfigFolder(), home.path() + "/.config/kestavo_cw");
+    }
+    const ScopedEnv xdg("XDG_CONFIG_HOME", "/srv/op/conf");
+    EXPECT_EQ(userConfigFolder(), "/srv/op/conf/kestavo_cw");
+    EXPECT_EQ(configFolder(home.filePath("no-such-folder")), "/srv/op/conf/kestavo_cw");
+}
+
+TEST(ConfigFolder, UserFileIsReadLikeTheOneBesideTheExecutable) {
+    QTemporaryDir exe;
+    QTemporaryDir xdg;
+    const ScopedEnv env("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
+    ASSERT_TRUE(QDir(xdg.path()).mkpath("kestavo_cw"));
+    QFile f(configPath(xdg.filePath("kestavo_cw")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("IMAGE_PATH = /home/op/Im\xC3\xA1genes/\nSCREENSHOT = no\n");
+    f.close();
+    const AppConfig c = loadConfig(configFolder(exe.path()));
+    EXPECT_EQ(c.imagePath, QString::fromUtf8("/home/op/Im\u00E1genes/"));
+    EXPECT_EQ(c.showScreenshot, false);
 }

@@ -1,40 +1,16 @@
 #include "tools/decode_rows.h"
 
 #include "panel/channel_table.h"
+#include "panel/row_cells.h"
 #include "decode/uppercase.h"
 
 #include <QStringDecoder>
-#include <charconv>
 #include <cstdio>
 #include <string_view>
 
 namespace kestavo {
 
 namespace {
-
-void appendInt(std::string& out, long long v) {
-    char tmp[24];
-    out.append(tmp, static_cast<std::size_t>(std::to_chars(tmp, tmp + sizeof tmp, v).ptr - tmp));
-}
-
-void appendDouble(std::string& out, double v) {
-    char tmp[64];
-    out.append(tmp, static_cast<std::size_t>(std::to_chars(tmp, tmp + sizeof tmp, v).ptr - tmp));
-}
-
-void appendCsvField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
@@ -74,10 +50,13 @@ RowDecoder::RowDecoder(RowFormat format, std::string& out, RowContent content)
     : format_(format), content_(content), out_(out) {
     if (format_ != RowFormat::Csv)
         return;
-    if (content_ == RowContent::Findings)
+    if (content_ == RowContent::Findings) {
         out_ += "line,kind,problem,column,detail\r\n";
-    else
-        out_ += "line,kind,frame,channel,caption,unit,value,display\r\n";
+    } else {
+        out_ += "line,";
+        out_ += kValueCellsHeader;
+        out_ += "\r\n";
+    }
 }
 
 void RowDecoder::beginInput() {
@@ -186,23 +165,13 @@ void RowDecoder::writeRow(std::string_view kind, const ValueCells* v, std::strin
     if (format_ == RowFormat::Csv) {
         appendInt(o, lineNo_);
         o += ',';
-        o += kind;
         if (v) {
-            o += ',';
-            appendInt(o, v->frame);
-            o += ',';
-            appendInt(o, v->channel);
-            o += ',';
-            appendCsvField(o, v->info->caption);
-            o += ',';
-            appendCsvField(o, v->info->unit);
-            o += ',';
-            appendDouble(o, v->value);
+            appendCsvValueCells(o, {kind, v->frame, v->channel, v->value, display});
         } else {
-            o += ",,,,,";
+            o += kind;
+            o += ",,,,,,";
+            appendCsvField(o, display);
         }
-        o += ',';
-        appendCsvField(o, display);
         o += "\r\n";
         return;
     }
