@@ -10,6 +10,7 @@
 #include "app/info_dialog.h"
 #include "app/input_box.h"
 #include "app/log_view.h"
+#include "app/recording_import.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -184,6 +185,7 @@ void Form1::createControls() {
 
 void Form1::createMenus() {
     MnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    MenuFileOpenRecording = MnuFile->addAction(QStringLiteral("Open recording…"));
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
 }
@@ -193,6 +195,8 @@ void Form1::wireEvents() {
     connect(optionGroup_, &QButtonGroup::idClicked, this,
             [this](int n) { selectChannel(panel_, store_, static_cast<std::int16_t>(n)); });
     connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
+    connect(MenuFileOpenRecording, &QAction::triggered, new RecordingImport(Text8, this),
+            &RecordingImport::chooseAndImport);
     connect(MenuFileExit, &QAction::triggered, this, &Form1::exitProgram);
     connect(MnuInfo, &QAction::triggered, this, &Form1::showInfo);
 

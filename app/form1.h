@@ -72,6 +72,7 @@ public:
     QPushButton* Command1 = nullptr;
     Canvas* Picture2 = nullptr;
     QMenu* MnuFile = nullptr;
+    QAction* MenuFileOpenRecording = nullptr;
     QAction* MenuFileExit = nullptr;
     QAction* MnuInfo = nullptr;
 
