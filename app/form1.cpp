@@ -6,6 +6,7 @@
 #include "app/info_dialog.h"
 #include "app/input_box.h"
 #include "app/log_view.h"
+#include "app/recording_import.h"
 #include "app/telemetry_export.h"
 #include "decode/frame_decoder.h"
 #include "panel/channel_panel.h"
@@ -136,6 +137,7 @@ void Form1::createChannelRows(ControlPlacer<Ctl>& placer) {
 
 void Form1::createMenus() {
     MnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    MenuFileOpenRecording = MnuFile->addAction(QStringLiteral("Open recording…"));
     MenuFileExport = MnuFile->addAction(QStringLiteral("Export telemetry\u2026"));
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
@@ -151,6 +153,8 @@ void Form1::createMenus() {
 void Form1::wireEvents() {
     connect(Text8, &QPlainTextEdit::textChanged, this, &Form1::text8Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
+    connect(MenuFileOpenRecording, &QAction::triggered, new RecordingImport(Text8, this),
+            &RecordingImport::chooseAndImport);
     connect(MenuFileExport, &QAction::triggered, this,
             [this] { kestavo::exportTelemetry(this, store_, exportHooks.message); });
     connect(MenuFileExit, &QAction::triggered, this, &Form1::exitProgram);

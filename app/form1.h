@@ -64,6 +64,7 @@ public:
     QPushButton* Command1 = nullptr;
     Canvas* Picture2 = nullptr;
     QMenu* MnuFile = nullptr;
+    QAction* MenuFileOpenRecording = nullptr;
     QAction* MenuFileExport = nullptr; // File > "Export telemetry…"
     QAction* MenuFileExit = nullptr;
     QAction* MnuInfo = nullptr;

@@ -1,0 +1,153 @@
+#include "app/recording_import.h"
+
+#include "audio/audio_file.h"
+#include "audio/listener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <memory>
+
+namespace kestavo {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Open recording");
+
+} // namespace
+
+RecordingImport::RecordingImport(QPlainTextEdit* box, QWidget* window)
+    : QObject(window), box_(box), window_(window) {}
+
+RecordingImport::~RecordingImport() {
+    cancel_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    delete progress_;
+}
+
+void RecordingImport::chooseAndImport() {
+    if (busy())
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        window_, kTitle, QString(),
+        QStringLiteral("Recordings (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff *.au);;"
+                       "All files (*)"));
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+bool RecordingImport::importFile(const QString& path) {
+    if (busy())
+        return false;
+    path_ = path;
+    cancel_ = false;
+    progress_ =
+        new QProgressDialog(QStringLiteral("Listening to %1…").arg(QFileInfo(path).fileName()),
+                            QStringLiteral("Cancel"), 0, 1000, window_);
+    progress_->setWindowTitle(kTitle);
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setMinimumDuration(500);
+    progress_->setValue(0);
+    connect(progress_, &QProgressDialog::canceled, this, &RecordingImport::cancel);
+    worker_ = std::thread(&RecordingImport::listen, this, QFile::encodeName(path).toStdString());
+    return true;
+}
+
+void RecordingImport::cancel() {
+    cancel_ = true;
+}
+
+// The worker thread: reads the file block by block into the decoder. It touches no widget;
+// what it has to tell goes to the user interface thread as queued calls.
+void RecordingImport::listen(const std::string& path) {
+    Heard heard;
+    std::unique_ptr<audio::BeaconListener> listener;
+    auto take = [&] {
+        for (audio::HeardLine& line : listener->takeLines())
+            heard.lines.push_back(std::move(line.text));
+    };
+    int shown = 0;
+    const audio::ReadResult r = audio::readRecording(
+        path,
+        [&](const float* samples, std::size_t count, double rate) {
+            if (!listener)
+                listener = std::make_unique<audio::BeaconListener>(rate);
+            listener->push(samples, count);
+            take();
+        },
+        [&](double fraction) {
+            const int permille = static_cast<int>(fraction * 1000);
+            if (permille != shown) {
+                shown = permille;
+                QMetaObject::invokeMethod(
+                    this, [this, permille] { showProgress(permille); }, Qt::QueuedConnection);
+            }
+        },
+        &cancel_);
+    heard.ok = r.status == audio::ReadStatus::Done;
+    heard.cancelled = r.status == audio::ReadStatus::Cancelled;
+    heard.error = r.error;
+    if (heard.ok && listener) {
+        listener->finish();
+        take();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, heard = std::move(heard)] { finish(heard); }, Qt::QueuedConnection);
+}
+
+void RecordingImport::showProgress(int permille) {
+    if (progress_ && !cancel_)
+        progress_->setValue(permille);
+}
+
+void RecordingImport::finish(const Heard& heard) {
+    if (worker_.joinable())
+        worker_.join();
+    delete progress_;
+    Outcome outcome;
+    if (heard.cancelled || cancel_) {
+        outcome = Outcome::Cancelled;
+    } else if (!heard.ok) {
+        outcome = Outcome::Failed;
+        QMessageBox box(
+            QMessageBox::Warning, kTitle,
+            QStringLiteral("Cannot read %1: %2")
+                .arg(QDir::toNativeSeparators(path_), QString::fromLocal8Bit(heard.error.c_str())),
+            QMessageBox::Ok, window_);
+        box.exec();
+    } else if (heard.lines.empty()) {
+        outcome = Outcome::NothingHeard;
+    } else {
+        outcome = Outcome::Appended;
+        append(heard.lines);
+    }
+    if (onFinished)
+        onFinished(outcome);
+}
+
+// One insertion at the end of the box, as a paste there would make it: one change of the
+// box, so one change sequence decodes all the lines. The lines begin on a line of their own
+// and each ends with a line break.
+void RecordingImport::append(const std::vector<std::string>& lines) {
+    QString text;
+    if (!box_->document()->lastBlock().text().isEmpty())
+        text += u'\n';
+    for (const std::string& line : lines)
+        text += QString::fromStdString(line) + u'\n';
+    QTextCursor cursor = box_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    box_->setTextCursor(cursor);
+    box_->insertPlainText(text);
+    box_->ensureCursorVisible();
+}
+
+} // namespace kestavo
