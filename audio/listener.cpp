@@ -1,31 +1,300 @@
 #include "audio/listener.h"
 
+#include "audio/line_decoder.h"
+#include "audio/tone_tracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <soxr.h>
 #include <utility>
 
 namespace kestavo::audio {
 
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kInternalRate = ToneTracker::kRate;
+// Sample rates the listener accepts; outside them it hears nothing.
+constexpr double kLowestRate = 1000;
+constexpr double kHighestRate = 1'000'000;
+// The mixer runs this far behind the spectrum, so that the tone is known before its
+// samples are mixed (and a tone found late applies to the start of the signal too).
+constexpr int kDelay = 3 * 8000;
+constexpr int kRingSize = 32768; // >= kDelay + ToneTracker::kFftSize
+// Baseband: 16 samples at 8 kHz summed, 500 samples a second.
+constexpr int kDecimation = 16;
+constexpr double kBasebandRate = kInternalRate / kDecimation;
+// Activity: 20 ms coherent sums, judged over 100 ms.
+constexpr int kSubBlock = 10;
+constexpr int kBlock = 5;
+constexpr double kActiveLevel = 3.5;
+// A stretch starts this long before its first activity and ends this long after its last.
+constexpr long kLead = 500;
+constexpr long kTail = 250;
+// Longest stretch decoded at once (seconds of baseband), so memory stays bounded.
+constexpr long kLongestStretch = static_cast<long>(60 * kBasebandRate);
+constexpr float kLargest = 1e4f;
+
+} // namespace
+
 struct BeaconListener::State {
     double sampleRate = 0;
+    bool valid = false;
     ListenHints hints;
     std::vector<HeardLine> lines;
+
+    soxr_t resampler = nullptr;
+    std::vector<float> inChunk;
+    std::vector<float> outChunk;
+
+    std::unique_ptr<ToneTracker> tracker;
+    std::vector<float> ring = std::vector<float>(kRingSize);
+    std::int64_t total = 0; // 8 kHz samples received
+    std::int64_t mixed = 0; // 8 kHz samples mixed to baseband
+    std::vector<float> window = std::vector<float>(ToneTracker::kFftSize);
+
+    double phase = 0;
+    double blockTone = 0;
+    double blockScale = 1;
+    std::complex<double> acc;
+    int accCount = 0;
+
+    // Baseband kept for the stretch under way.
+    std::vector<std::complex<float>> buffer;
+    long bufferStart = 0; // baseband index of buffer[0]
+    long basebandTotal = 0;
+    std::complex<float> sub;
+    int subCount = 0;
+    double blockSum = 0;
+    int blockCount = 0;
+    bool inStretch = false;
+    long stretchStart = 0;
+    long lastActive = 0;
+
+    double unit = 0.06 * kBasebandRate; // last heard unit (baseband samples)
+    bool heard = false;
+
+    ~State() {
+        if (resampler)
+            soxr_delete(resampler);
+    }
+
+    void feed8k(const float* x, std::size_t n);
+    void mixOne();
+    void pushBaseband(std::complex<float> y);
+    void decode(long from, long to);
+    void trim(long keepFrom);
+    void flush();
 };
 
 BeaconListener::BeaconListener(double sampleRate, ListenHints hints)
     : state_(std::make_unique<State>()) {
-    state_->sampleRate = sampleRate;
-    state_->hints = hints;
+    State& s = *state_;
+    s.sampleRate = sampleRate;
+    s.hints = hints;
+    if (!std::isfinite(s.hints.wpm) || s.hints.wpm < 0)
+        s.hints.wpm = 0;
+    if (!std::isfinite(s.hints.toneHz) || s.hints.toneHz < 0)
+        s.hints.toneHz = 0;
+    s.valid = std::isfinite(sampleRate) && sampleRate >= kLowestRate && sampleRate <= kHighestRate;
+    if (!s.valid)
+        return;
+    if (sampleRate != kInternalRate) {
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_LQ, 0);
+        soxr_error_t error = nullptr;
+        s.resampler = soxr_create(sampleRate, kInternalRate, 1, &error, &io, &quality, nullptr);
+        if (error || !s.resampler) {
+            s.resampler = nullptr;
+            s.valid = false;
+            return;
+        }
+    }
+    s.tracker = std::make_unique<ToneTracker>(s.hints.toneHz, 0.45 * sampleRate);
 }
 
 BeaconListener::~BeaconListener() = default;
 
-void BeaconListener::push(const float*, std::size_t) {}
+void BeaconListener::State::feed8k(const float* x, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        ring[total % kRingSize] = x[i];
+        ++total;
+        if (total >= ToneTracker::kFftSize &&
+            (total - ToneTracker::kFftSize) % ToneTracker::kHop == 0) {
+            const std::int64_t first = total - ToneTracker::kFftSize;
+            for (int k = 0; k < ToneTracker::kFftSize; ++k)
+                window[k] = ring[(first + k) % kRingSize];
+            tracker->analyse(window.data());
+        }
+        while (total - mixed > kDelay)
+            mixOne();
+    }
+}
 
-void BeaconListener::finish() {}
+void BeaconListener::State::mixOne() {
+    if (accCount == 0) {
+        const std::int64_t frame =
+            std::max<std::int64_t>(0, (mixed - ToneTracker::kFftSize / 2) / ToneTracker::kHop);
+        blockTone = tracker->toneAt(frame);
+        blockScale = 1.0 / std::sqrt(kDecimation * std::max(tracker->noiseAt(frame), 1e-30));
+    }
+    const float x = ring[mixed % kRingSize];
+    acc += static_cast<double>(x) * std::polar(1.0, -phase);
+    phase += 2 * kPi * blockTone / kInternalRate;
+    if (phase > 2 * kPi)
+        phase -= 2 * kPi;
+    ++mixed;
+    if (++accCount == kDecimation) {
+        std::complex<double> y = acc * blockScale;
+        if (!std::isfinite(y.real()) || !std::isfinite(y.imag()))
+            y = 0;
+        pushBaseband(std::complex<float>(y));
+        acc = 0;
+        accCount = 0;
+    }
+}
+
+void BeaconListener::State::pushBaseband(std::complex<float> y) {
+    buffer.push_back(y);
+    ++basebandTotal;
+    sub += y;
+    if (++subCount < kSubBlock)
+        return;
+    blockSum += std::norm(sub) / kSubBlock;
+    sub = 0;
+    subCount = 0;
+    if (++blockCount < kBlock)
+        return;
+    const bool active = blockSum / kBlock > kActiveLevel;
+    blockSum = 0;
+    blockCount = 0;
+
+    if (active) {
+        if (!inStretch) {
+            inStretch = true;
+            stretchStart = std::max(bufferStart, basebandTotal - kBlock * kSubBlock - kLead);
+        }
+        lastActive = basebandTotal;
+    }
+    const long pause = std::max<long>(static_cast<long>(1.5 * kBasebandRate),
+                                      static_cast<long>(16 * unit));
+    if (inStretch && basebandTotal - lastActive > pause) {
+        const long end = std::min(basebandTotal, lastActive + kTail);
+        decode(stretchStart, end);
+        inStretch = false;
+        trim(end - kLead);
+    } else if (inStretch && basebandTotal - stretchStart >= kLongestStretch) {
+        decode(stretchStart, basebandTotal);
+        stretchStart = basebandTotal;
+        trim(basebandTotal);
+    } else if (!inStretch) {
+        trim(basebandTotal - kLead);
+    }
+}
+
+void BeaconListener::State::trim(long keepFrom) {
+    keepFrom = std::clamp(keepFrom, bufferStart, basebandTotal);
+    if (keepFrom - bufferStart > 4096 || keepFrom == basebandTotal) {
+        buffer.erase(buffer.begin(), buffer.begin() + (keepFrom - bufferStart));
+        bufferStart = keepFrom;
+    }
+}
+
+void BeaconListener::State::decode(long from, long to) {
+    from = std::max(from, bufferStart);
+    to = std::min(to, basebandTotal);
+    if (to <= from)
+        return;
+    const std::vector<std::complex<float>> stretch(buffer.begin() + (from - bufferStart),
+                                                   buffer.begin() + (to - bufferStart));
+    LineDecoderOptions options;
+    options.sampleRate = kBasebandRate;
+    options.wpmHint = hints.wpm;
+    for (DecodedLine& d : decodeStretch(stretch, options)) {
+        HeardLine line;
+        line.text = std::move(d.text);
+        line.confidence = std::move(d.confidence);
+        line.startSeconds = (from + d.begin) / kBasebandRate;
+        line.endSeconds = (from + d.end) / kBasebandRate;
+        lines.push_back(std::move(line));
+        unit = d.unitSamples;
+        heard = true;
+    }
+}
+
+void BeaconListener::State::flush() {
+    while (mixed < total)
+        mixOne();
+    if (inStretch) {
+        decode(stretchStart, basebandTotal);
+        inStretch = false;
+    }
+    trim(basebandTotal);
+}
+
+void BeaconListener::push(const float* samples, std::size_t count) {
+    State& s = *state_;
+    if (!s.valid || !samples)
+        return;
+    constexpr std::size_t kChunk = 4096;
+    while (count > 0) {
+        const std::size_t n = std::min(count, kChunk);
+        s.inChunk.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float v = samples[i];
+            s.inChunk[i] = std::isfinite(v) ? std::clamp(v, -kLargest, kLargest) : 0.0f;
+        }
+        if (!s.resampler) {
+            s.feed8k(s.inChunk.data(), n);
+        } else {
+            std::size_t offset = 0;
+            while (offset < n) {
+                const std::size_t room =
+                    static_cast<std::size_t>((n - offset) * kInternalRate / s.sampleRate) + 64;
+                s.outChunk.resize(room);
+                std::size_t used = 0;
+                std::size_t made = 0;
+                soxr_process(s.resampler, s.inChunk.data() + offset, n - offset, &used,
+                             s.outChunk.data(), room, &made);
+                s.feed8k(s.outChunk.data(), made);
+                if (used == 0 && made == 0)
+                    break;
+                offset += used;
+            }
+        }
+        samples += n;
+        count -= n;
+    }
+}
+
+void BeaconListener::finish() {
+    State& s = *state_;
+    if (!s.valid)
+        return;
+    if (s.resampler) {
+        s.outChunk.resize(4096);
+        for (int guard = 0; guard < 1000; ++guard) {
+            std::size_t made = 0;
+            soxr_process(s.resampler, nullptr, 0, nullptr, s.outChunk.data(), s.outChunk.size(),
+                         &made);
+            if (made == 0)
+                break;
+            s.feed8k(s.outChunk.data(), made);
+        }
+    }
+    s.flush();
+}
 
 std::vector<HeardLine> BeaconListener::takeLines() { return std::exchange(state_->lines, {}); }
 
-double BeaconListener::toneHz() const { return 0; }
+double BeaconListener::toneHz() const {
+    return state_->heard && state_->tracker ? state_->tracker->currentTone() : 0;
+}
 
-double BeaconListener::wpm() const { return 0; }
+double BeaconListener::wpm() const {
+    return state_->heard ? 1.2 * kBasebandRate / state_->unit : 0;
+}
 
 } // namespace kestavo::audio

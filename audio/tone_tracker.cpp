@@ -1,0 +1,213 @@
+#include "audio/tone_tracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fftw3.h>
+#include <mutex>
+
+namespace kestavo::audio {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Keyed-carrier statistics are averaged over about this long.
+constexpr double kSearchSeconds = 4.0;
+// A keyed tone is declared when its excess variance (in units of the noise power per bin,
+// squared) reaches this.
+constexpr double kLockScore = 3.0;
+// Per-frame power (over the noise) that counts as key-down for following the drift.
+constexpr double kTrackPower = 8.0;
+constexpr double kTrackGain = 0.12;
+// Noise beside the tone: bins this far away (Hz), both sides.
+constexpr double kSideNear = 100.0;
+constexpr double kSideFar = 400.0;
+
+// FFTW's planner is not thread-safe; listeners may be created on several threads.
+std::mutex& planMutex() {
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+struct ToneTracker::Fft {
+    float* in = nullptr;
+    fftwf_complex* out = nullptr;
+    fftwf_plan plan = nullptr;
+    Fft() {
+        std::lock_guard lock(planMutex());
+        in = fftwf_alloc_real(kFftSize);
+        out = fftwf_alloc_complex(kFftSize / 2 + 1);
+        plan = fftwf_plan_dft_r2c_1d(kFftSize, in, out, FFTW_ESTIMATE);
+    }
+    ~Fft() {
+        std::lock_guard lock(planMutex());
+        fftwf_destroy_plan(plan);
+        fftwf_free(in);
+        fftwf_free(out);
+    }
+};
+
+ToneTracker::ToneTracker(double hintHz, double maxHz)
+    : fft_(std::make_unique<Fft>()), hann_(kFftSize), toneHistory_(kHistory),
+      noiseHistory_(kHistory) {
+    for (int i = 0; i < kFftSize; ++i) {
+        hann_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * kPi * (i + 0.5) / kFftSize));
+        windowPower_ += hann_[i] * hann_[i];
+    }
+    const double top = std::clamp(maxHz, 400.0, 3500.0);
+    firstBin_ = static_cast<int>(std::ceil(200.0 / binHz()));
+    lastBin_ = static_cast<int>(std::floor(top / binHz()));
+    if (std::isfinite(hintHz) && hintHz >= 200 && hintHz <= top)
+        hintHz_ = hintHz;
+    const int bins = kFftSize / 2 + 1;
+    power_.assign(bins, 0);
+    mean1_.assign(bins, 1);
+    mean2_.assign(bins, 2);
+    score_.assign(bins, 0);
+    tone_ = hintHz_ > 0 ? hintHz_ : 1000.0;
+}
+
+ToneTracker::~ToneTracker() = default;
+
+double ToneTracker::peakNear(double hz, double& peakPower) const {
+    const int centre = static_cast<int>(std::lround(hz / binHz()));
+    int best = -1;
+    for (int k = std::max(firstBin_ + 1, centre - 3); k <= std::min(lastBin_ - 1, centre + 3); ++k)
+        if (best < 0 || power_[k] > power_[best])
+            best = k;
+    if (best < 0) {
+        peakPower = 0;
+        return hz;
+    }
+    peakPower = power_[best];
+    const double l = std::log(power_[best - 1] + 1e-30);
+    const double c = std::log(power_[best] + 1e-30);
+    const double r = std::log(power_[best + 1] + 1e-30);
+    const double den = l - 2 * c + r;
+    double offset = den < 0 ? 0.5 * (l - r) / den : 0;
+    offset = std::clamp(offset, -0.5, 0.5);
+    return (best + offset) * binHz();
+}
+
+void ToneTracker::backfill(int count, double tone) {
+    count = static_cast<int>(std::min<std::int64_t>({count, frames_, kHistory}));
+    for (int i = 1; i <= count; ++i)
+        toneHistory_[(frames_ - i) % kHistory] = static_cast<float>(tone);
+}
+
+void ToneTracker::analyse(const float* window) {
+    for (int i = 0; i < kFftSize; ++i)
+        fft_->in[i] = window[i] * hann_[i];
+    fftwf_execute(fft_->plan);
+    for (int k = firstBin_ - 1; k <= lastBin_ + 1; ++k) {
+        const float re = fft_->out[k][0];
+        const float im = fft_->out[k][1];
+        const float p = re * re + im * im;
+        power_[k] = std::isfinite(p) ? p : 0;
+    }
+
+    // The noise floor across the band: the median of an exponential variable is ln 2 times
+    // its mean, and a tone or two hardly move it.
+    scratch_.assign(power_.begin() + firstBin_, power_.begin() + lastBin_ + 1);
+    auto mid = scratch_.begin() + scratch_.size() / 2;
+    std::nth_element(scratch_.begin(), mid, scratch_.end());
+    double bandMean = 0;
+    for (int k = firstBin_; k <= lastBin_; ++k)
+        bandMean += power_[k];
+    bandMean /= (lastBin_ - firstBin_ + 1);
+    // A clean synthetic tone has next to no noise; cap the signal-to-noise ratio at 60 dB.
+    const double least = std::max(bandMean * 1e-6, 1e-30);
+    const double floor = std::max<double>(*mid / std::log(2.0), least);
+
+    const double alpha = kHop / ToneTracker::kRate / kSearchSeconds;
+    for (int k = firstBin_; k <= lastBin_; ++k) {
+        const double q = std::min(power_[k] / floor, 1e6);
+        mean1_[k] += alpha * (q - mean1_[k]);
+        mean2_[k] += alpha * (q * q - mean2_[k]);
+    }
+    // Excess variance over what a steady carrier of the same mean power would show: a keyed
+    // carrier has plenty, a steady one and plain noise none.
+    int bestBin = firstBin_;
+    for (int k = firstBin_; k <= lastBin_; ++k) {
+        double s = 0;
+        for (int d = -1; d <= 1; ++d) {
+            const int b = std::clamp(k + d, firstBin_, lastBin_);
+            const double m = mean1_[b];
+            s += mean2_[b] - m * m - (2 * m - 1);
+        }
+        if (hintHz_ > 0 && std::abs(k * binHz() - hintHz_) < 100)
+            s *= 1.5;
+        score_[k] = s;
+        if (s > score_[bestBin])
+            bestBin = k;
+    }
+
+    const double warmFrames = 1.5 * kRate / kHop;
+    if (!locked_) {
+        if (frames_ >= warmFrames && score_[bestBin] > kLockScore) {
+            double p;
+            tone_ = peakNear(bestBin * binHz(), p);
+            locked_ = true;
+            backfill(kHistory, tone_);
+        } else if (frames_ >= warmFrames) {
+            tone_ = hintHz_ > 0 ? hintHz_ : bestBin * binHz();
+        }
+    } else {
+        double peak;
+        const double hz = peakNear(tone_, peak);
+        if (peak / floor > kTrackPower)
+            tone_ += kTrackGain * (hz - tone_);
+        tone_ = std::clamp(tone_, firstBin_ * binHz(), lastBin_ * binHz());
+        const int here = static_cast<int>(std::lround(tone_ / binHz()));
+        if (std::abs(bestBin - here) > 3 && score_[bestBin] > 3 * std::max(score_[here], 0.0) &&
+            score_[bestBin] > kLockScore)
+            ++betterFor_;
+        else
+            betterFor_ = 0;
+        if (betterFor_ > 2.0 * kRate / kHop) {
+            double p;
+            tone_ = peakNear(bestBin * binHz(), p);
+            backfill(static_cast<int>(2.5 * kRate / kHop), tone_);
+            betterFor_ = 0;
+        }
+    }
+
+    // Noise beside the tone, per real sample.
+    scratch_.clear();
+    for (int k = firstBin_; k <= lastBin_; ++k) {
+        const double off = std::abs(k * binHz() - tone_);
+        if (off >= kSideNear && off <= kSideFar)
+            scratch_.push_back(power_[k]);
+    }
+    double side = floor;
+    if (scratch_.size() >= 8) {
+        mid = scratch_.begin() + scratch_.size() / 2;
+        std::nth_element(scratch_.begin(), mid, scratch_.end());
+        side = std::max<double>(*mid / std::log(2.0), least);
+    }
+    const double perSample = side / windowPower_;
+    noise_ = noise_ > 0 ? noise_ + 0.15 * (perSample - noise_) : perSample;
+
+    toneHistory_[frames_ % kHistory] = static_cast<float>(tone_);
+    noiseHistory_[frames_ % kHistory] = static_cast<float>(noise_);
+    ++frames_;
+}
+
+double ToneTracker::toneAt(std::int64_t frame) const {
+    if (frames_ == 0)
+        return tone_;
+    frame = std::clamp<std::int64_t>(frame, std::max<std::int64_t>(0, frames_ - kHistory),
+                                     frames_ - 1);
+    return toneHistory_[frame % kHistory];
+}
+
+double ToneTracker::noiseAt(std::int64_t frame) const {
+    if (frames_ == 0)
+        return 1;
+    frame = std::clamp<std::int64_t>(frame, std::max<std::int64_t>(0, frames_ - kHistory),
+                                     frames_ - 1);
+    return noiseHistory_[frame % kHistory];
+}
+
+} // namespace kestavo::audio

@@ -1,0 +1,70 @@
+// Finds the keyed carrier in 200 to 3,500 Hz and follows its drift, and measures the noise
+// beside it. Works on 8 kHz audio, one short-time spectrum every kHop samples.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kestavo::audio {
+
+class ToneTracker {
+public:
+    static constexpr double kRate = 8000;
+    static constexpr int kFftSize = 512;
+    static constexpr int kHop = 128;
+
+    /// hintHz: a tone the caller expects (0: none). maxHz: highest tone worth searching
+    /// (below half the source's sample rate).
+    ToneTracker(double hintHz, double maxHz);
+    ~ToneTracker();
+    ToneTracker(const ToneTracker&) = delete;
+    ToneTracker& operator=(const ToneTracker&) = delete;
+
+    /// Analyses one spectrum frame from kFftSize samples (the newest last); frames are
+    /// numbered from 0 in the order given.
+    void analyse(const float* window);
+
+    /// Frames analysed so far.
+    std::int64_t frames() const { return frames_; }
+
+    /// The tone (Hz) and the noise variance of one real 8 kHz sample near the tone, as
+    /// known now for an earlier frame (kept for the last few seconds; older frames give
+    /// the oldest kept, newer the newest).
+    double toneAt(std::int64_t frame) const;
+    double noiseAt(std::int64_t frame) const;
+
+    /// True once a keyed tone stands out of the noise.
+    bool locked() const { return locked_; }
+    double currentTone() const { return tone_; }
+
+private:
+    struct Fft;
+    std::unique_ptr<Fft> fft_;
+    std::vector<float> hann_;
+    float windowPower_ = 0; // sum of the squared window
+    int firstBin_ = 0;
+    int lastBin_ = 0;
+    double hintHz_ = 0;
+    std::vector<float> power_;
+    std::vector<float> scratch_;
+    std::vector<double> mean1_;
+    std::vector<double> mean2_;
+    std::vector<double> score_;
+    bool locked_ = false;
+    double tone_ = 0;
+    double noise_ = 0;
+    int betterFor_ = 0;
+    std::int64_t frames_ = 0;
+
+    // Ring of per-frame results.
+    static constexpr int kHistory = 512;
+    std::vector<float> toneHistory_;
+    std::vector<float> noiseHistory_;
+    void backfill(int count, double tone);
+    double binHz() const { return kRate / kFftSize; }
+    double peakNear(double hz, double& peakPower) const;
+};
+
+} // namespace kestavo::audio
