@@ -93,6 +93,54 @@ TEST(BeaconSynth, TimingFollowsTheUnitAndTheWeight) {
     }
 }
 
+// Reads a clean signal back by its envelope: power per 1 ms window against half the peak,
+// runs of key-down and key-up measured in units.
+std::string readByEnvelope(const Signal& s, double wpm) {
+    const auto window = static_cast<std::size_t>(s.sampleRate / 1000);
+    std::vector<bool> on;
+    for (std::size_t i = 0; i + window <= s.samples.size(); i += window)
+        on.push_back(meanPower(s.samples, i, i + window) > 0.5 * 0.25 * 0.25 / 2);
+    const double unitMs = 1200 / wpm;
+    std::string text, code;
+    auto flush = [&] {
+        for (char c = ' '; c <= 'Z'; ++c)
+            if (!code.empty() && morseCode(c) == code)
+                text += c;
+        code.clear();
+    };
+    std::size_t i = 0;
+    while (i < on.size() && !on[i])
+        ++i;
+    while (i < on.size()) {
+        std::size_t j = i;
+        while (j < on.size() && on[j] == on[i])
+            ++j;
+        const double units = double(j - i) / unitMs;
+        if (on[i]) {
+            code += units < 2 ? '.' : '-';
+        } else if (units >= 2 || j == on.size()) {
+            flush();
+            if (units >= 5 && j < on.size())
+                text += ' ';
+        }
+        i = j;
+    }
+    flush();
+    return text;
+}
+
+TEST(BeaconSynth, CleanSignalReadsBackByItsEnvelope) {
+    const std::vector<std::string> lines = {"AS2 00 01 2A 0 0123 8F 0", "AS1 /=?.,- 0123456789",
+                                            "AS1 ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+    for (double wpm : {10.0, 20.0, 30.0}) {
+        SynthOptions o;
+        o.wpm = wpm;
+        o.weightMin = o.weightMax = 2.7;
+        for (const std::string& line : lines)
+            EXPECT_EQ(readByEnvelope(synthesize({line}, o, 1), wpm), line) << wpm;
+    }
+}
+
 TEST(BeaconSynth, SpeedWeightPauseAndDriftStayInTheirRanges) {
     SynthOptions o;
     o.wpm = 25;

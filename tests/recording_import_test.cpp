@@ -68,8 +68,8 @@ RecordingImport* import = nullptr;
 std::optional<Outcome> outcome;
 }; // namespace
 
-QString compact(QString s) {
-    return s.remove(' ');
+std::string compact(QString s) {
+    return s.remove(' ').toStdString();
 }
 
 } // namespace
@@ -96,16 +96,17 @@ TEST_F(RecordingImportTest, HeardLinesAreAppendedInOneEditAndDecoded) {
     EXPECT_EQ(changes.count(), 1);
     const QStringList lines = form->Text8->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 4) << form->Text8->toPlainText().toStdString();
-    EXPECT_EQ(lines[0], "as1 typed");
+    EXPECT_EQ(lines[0].toStdString(), "as1 typed");
     EXPECT_EQ(compact(lines[1]), "AS200012A001238F0");
     EXPECT_EQ(compact(lines[2]), "AS1HELLODEQZ9QZ");
-    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[3].toStdString(), "");
     // The one change sequence decoded the new lines like any paste.
     EXPECT_EQ(count(ChannelGroup::AS2), as2Before + 1);
-    EXPECT_EQ(form->Text1[3]->text(), "3.91");
-    EXPECT_TRUE(compact(form->Text2->toPlainText()).endsWith("AS1TYPED\r\nAS1HELLODEQZ9QZ\r\n") ||
-                compact(form->Text2->toPlainText()).endsWith("AS1TYPED\nAS1HELLODEQZ9QZ\n"))
-        << form->Text2->toPlainText().toStdString();
+    EXPECT_EQ(form->Text1[3]->text().toStdString(), "3.91");
+    const std::string log = compact(form->Text2->toPlainText());
+    EXPECT_TRUE(log.ends_with("AS1TYPED\r\nAS1HELLODEQZ9QZ\r\n") ||
+                log.ends_with("AS1TYPED\nAS1HELLODEQZ9QZ\n"))
+        << log;
 }
 
 TEST_F(RecordingImportTest, UnreadableFileGivesAMessageAndChangesNothing) {
