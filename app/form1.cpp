@@ -9,6 +9,7 @@
 #include "decode/frame_decoder.h"
 #include "app/info_dialog.h"
 #include "app/input_box.h"
+#include "app/heard_lines.h"
 #include "app/log_view.h"
 
 #include <QApplication>
@@ -184,6 +185,7 @@ void Form1::createControls() {
 
 void Form1::createMenus() {
     MnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    MenuFileListen = MnuFile->addAction(QStringLiteral("Listen…"));
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
 }
@@ -193,6 +195,7 @@ void Form1::wireEvents() {
     connect(optionGroup_, &QButtonGroup::idClicked, this,
             [this](int n) { selectChannel(panel_, store_, static_cast<std::int16_t>(n)); });
     connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
+    connect(MenuFileListen, &QAction::triggered, this, &Form1::showListenPanel);
     connect(MenuFileExit, &QAction::triggered, this, &Form1::exitProgram);
     connect(MnuInfo, &QAction::triggered, this, &Form1::showInfo);
 
@@ -238,6 +241,24 @@ void Form1::showInfo() {
     info_->show();
     info_->raise();
     info_->activateWindow();
+}
+
+void Form1::showListenPanel() {
+    if (!listenPanel_) {
+        listenPanel_ = new ListenPanel(
+            [this](const QString& line) { appendHeardLines(Text8, {line}); }, this);
+        listenPanel_->setWindowIcon(windowIcon());
+    }
+    listenPanel_->show();
+    listenPanel_->raise();
+    listenPanel_->activateWindow();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Heard lines go into this window's input box: listening ends with it.
+    if (listenPanel_)
+        listenPanel_->close();
+    QMainWindow::closeEvent(event);
 }
 
 void Form1::exitProgram() {

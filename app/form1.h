@@ -3,6 +3,7 @@
 
 #include "app/app_config.h"
 #include "app/info_dialog.h"
+#include "app/listen_panel.h"
 #include "app/input_box.h"
 #include "app/log_view.h"
 #include "panel/panel_controls.h"
@@ -42,6 +43,12 @@ public:
     /// Shows the About dialog, or brings the open one to the front (the menu Info).
     void showInfo();
 
+    /// Opens the Listen panel, or brings the open one to the front (File > Listen…).
+    void showListenPanel();
+
+    /// The open Listen panel, if any.
+    ListenPanel* listenPanel() const { return listenPanel_; }
+
     /// Ends the program at once, closing the About dialog too (File > Exit).
     void exitProgram();
 
@@ -72,6 +79,7 @@ public:
     QPushButton* Command1 = nullptr;
     Canvas* Picture2 = nullptr;
     QMenu* MnuFile = nullptr;
+    QAction* MenuFileListen = nullptr;
     QAction* MenuFileExit = nullptr;
     QAction* MnuInfo = nullptr;
 
@@ -82,6 +90,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
@@ -93,6 +102,7 @@ private:
     QButtonGroup* optionGroup_ = nullptr;
     QString logBuffer_;
     QPointer<Info> info_;
+    QPointer<ListenPanel> listenPanel_;
 };
 
 } // namespace kestavo
