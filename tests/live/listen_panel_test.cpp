@@ -1,13 +1,17 @@
 // The window's Listen panel and the lines it hands to the input box. The tests that need a
 // sound server run under tests/live/with_pulse.sh; the others run without one.
 #include "app/heard_lines.h"
+#include "audio/audio_file.h"
+#include "audio/beacon_synth.h"
 #include "app/listen_panel.h"
 #include "tests/main_window.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -88,6 +92,48 @@ TEST(ListenPanelWithoutServer, SaysSoAndChangesNothing) {
     EXPECT_EQ(form->Text8->toPlainText(), "AS1 KEEP");
 }
 
+TEST(ListenPanelWithServer, HeardLinesAppearInTheInputBoxAndDecode) {
+    if (!haveServer())
+        GTEST_SKIP() << "needs tests/live/with_pulse.sh";
+    namespace synth = kestavo::audio::synth;
+    QTemporaryDir dir;
+    synth::SynthOptions o;
+    o.sampleRate = 48000;
+    o.wpm = 28;
+    o.snrDb = 10;
+    o.leadSeconds = 0.5;
+    const synth::Signal sent = synth::synthesize({"AS2 00 01 2A 0 0123 8F 0"}, o, 5);
+    const QString wav = dir.filePath("beacon.wav");
+    ASSERT_EQ(kestavo::audio::writeRecording(wav.toStdString(), sent.samples, sent.sampleRate,
+                                             kestavo::audio::RecordingFormat::Wav16),
+              "");
+
+    auto form = openMainWindow();
+    ASSERT_TRUE(form);
+    form->Text8->setPlainText("AS1 BEFORE");
+    form->showListenPanel();
+    ListenPanel* panel = form->listenPanel();
+    ASSERT_TRUE(panel);
+    const int cwin = panel->inputs->findText("cwin");
+    ASSERT_GE(cwin, 0) << "the test input is not listed";
+    panel->inputs->setCurrentIndex(cwin);
+    QTest::mouseClick(panel->start, Qt::LeftButton);
+    ASSERT_TRUE(panel->listening()) << panel->message->text().toStdString();
+    const auto frames = form->store().storeOf(ChannelGroup::AS2).frameCount();
+    QProcess player;
+    player.start("paplay", {"--device=cwsink", wav});
+    ASSERT_TRUE(player.waitForFinished(60000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->Text8->toPlainText().contains("AS2"); }, 10000))
+        << form->Text8->toPlainText().toStdString();
+    const QString text = form->Text8->toPlainText();
+    EXPECT_TRUE(text.startsWith("AS1 BEFORE\n")) << text.toStdString();
+    EXPECT_EQ(text.mid(text.indexOf("AS2")).remove(' '), "AS200012A001238F0");
+    EXPECT_GT(form->store().storeOf(ChannelGroup::AS2).frameCount(), frames);
+    panel->close();
+}
+
+// Last: it stops the server.
 TEST(ListenPanelWithServer, ListsTheTestInputAndEndsWithAMessageWhenTheServerStops) {
     if (!haveServer())
         GTEST_SKIP() << "needs tests/live/with_pulse.sh";
