@@ -3,6 +3,7 @@
 #include "app/app_icon.h"
 #include "app/converter_lookup.h"
 #include "app/group_frame.h"
+#include "app/heard_lines.h"
 #include "app/info_dialog.h"
 #include "app/input_box.h"
 #include "app/log_view.h"
@@ -138,6 +139,7 @@ void Form1::createChannelRows(ControlPlacer<Ctl>& placer) {
 void Form1::createMenus() {
     MnuFile = menuBar()->addMenu(QStringLiteral("File"));
     MenuFileOpenRecording = MnuFile->addAction(QStringLiteral("Open recording…"));
+    MenuFileListen = MnuFile->addAction(QStringLiteral("Listen…"));
     MenuFileExport = MnuFile->addAction(QStringLiteral("Export telemetry\u2026"));
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
@@ -153,6 +155,7 @@ void Form1::createMenus() {
 void Form1::wireEvents() {
     connect(Text8, &QPlainTextEdit::textChanged, this, &Form1::text8Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
+    connect(MenuFileListen, &QAction::triggered, this, &Form1::showListenPanel);
     connect(MenuFileOpenRecording, &QAction::triggered, new RecordingImport(Text8, this),
             &RecordingImport::chooseAndImport);
     connect(MenuFileExport, &QAction::triggered, this,
@@ -205,6 +208,24 @@ void Form1::showInfo() {
     info_->show();
     info_->raise();
     info_->activateWindow();
+}
+
+void Form1::showListenPanel() {
+    if (!listenPanel_) {
+        listenPanel_ = new ListenPanel(
+            [this](const QString& line) { appendHeardLines(Text8, {line}); }, this);
+        listenPanel_->setWindowIcon(windowIcon());
+    }
+    listenPanel_->show();
+    listenPanel_->raise();
+    listenPanel_->activateWindow();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Heard lines go into this window's input box: listening ends with it.
+    if (listenPanel_)
+        listenPanel_->close();
+    QMainWindow::closeEvent(event);
 }
 
 void Form1::exitProgram() {

@@ -4,6 +4,7 @@
 #include "app/app_config.h"
 #include "app/form_layout.h"
 #include "app/info_dialog.h"
+#include "app/listen_panel.h"
 #include "app/input_box.h"
 #include "app/log_view.h"
 #include "app/screenshot_export.h"
@@ -39,6 +40,12 @@ public:
     /// Shows the About dialog, or brings the open one to the front (the menu Info).
     void showInfo();
 
+    /// Opens the Listen panel, or brings the open one to the front (File > Listen…).
+    void showListenPanel();
+
+    /// The open Listen panel, if any.
+    ListenPanel* listenPanel() const { return listenPanel_; }
+
     /// Ends the program at once, closing the About dialog too (File > Exit).
     void exitProgram();
 
@@ -64,6 +71,7 @@ public:
     QPushButton* Command1 = nullptr;
     Canvas* Picture2 = nullptr;
     QMenu* MnuFile = nullptr;
+    QAction* MenuFileListen = nullptr;
     QAction* MenuFileOpenRecording = nullptr;
     QAction* MenuFileExport = nullptr; // File > "Export telemetry…"
     QAction* MenuFileExit = nullptr;
@@ -76,6 +84,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
@@ -86,6 +95,7 @@ private:
     TelemetryStore store_;
     QString logBuffer_;
     QPointer<Info> info_;
+    QPointer<ListenPanel> listenPanel_;
 };
 
 } // namespace kestavo

@@ -3,6 +3,7 @@
 
 #include "audio/audio_file.h"
 #include "audio/listener.h"
+#include "tools/listen_live.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +22,9 @@ using namespace kestavo::audio;
 
 constexpr std::string_view kUsage =
     "usage: kestavo_listen [--wpm N] [--tone HZ] [--confidence] FILE...\n"
+    "       kestavo_listen --live [--device ID] [--duration SECONDS] [--wpm N] [--tone HZ]\n"
+    "                      [--confidence]\n"
+    "       kestavo_listen --list-devices\n"
     "\n"
     "Listens to each recording FILE in turn (WAV, FLAC, Ogg Vorbis, Opus and the other\n"
     "formats of libsndfile; any sample rate; several channels are mixed to one) for the\n"
@@ -32,10 +36,18 @@ constexpr std::string_view kUsage =
     "  --confidence    after each line's text, a tab and the confidence of each of its\n"
     "                  characters, blanks included: numbers from 0 to 1 with two\n"
     "                  decimals, separated by commas\n"
+    "  --live          listen to a sound input instead of files, printing each line\n"
+    "                  as soon as it ends, until interrupted (Ctrl+C ends it cleanly,\n"
+    "                  the line under way printed first) or the duration is over\n"
+    "  --device ID     the sound input to listen to (default: the first one)\n"
+    "  --duration SECONDS\n"
+    "                  stop listening after this many seconds\n"
+    "  --list-devices  print the sound inputs, one a line: the id, a tab, the name\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
-    "Exit status: 0 on success, 1 when a file could not be read,\n"
+    "Exit status: 0 on success, 1 when a file could not be read or a sound input could\n"
+    "not be opened or went away,\n"
     "2 for a wrong option, 3 when the output could not be written.\n";
 
 struct OutputFailed {};
@@ -113,6 +125,9 @@ int main(int argc, char** argv) {
         double lo, hi;
         double* value;
     } hintOptions[] = {{"--wpm", 8, 40, &hints.wpm}, {"--tone", 200, 3500, &hints.toneHz}};
+    bool live = false;
+    bool listDevices = false;
+    kestavo::LiveRun run;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -134,6 +149,38 @@ int main(int argc, char** argv) {
         }
         if (arg == "--confidence") {
             confidence = true;
+            continue;
+        }
+        if (arg == "--live") {
+            live = true;
+            continue;
+        }
+        if (arg == "--list-devices") {
+            listDevices = true;
+            continue;
+        }
+        if (arg == "--device" || arg.starts_with("--device=")) {
+            if (arg == "--device" && i + 1 >= argc) {
+                usageError("--device needs a value");
+                return 2;
+            }
+            run.deviceId = arg == "--device" ? QByteArray(argv[++i])
+                                             : QByteArray(arg.substr(9).data(),
+                                                          qsizetype(arg.size() - 9));
+            continue;
+        }
+        if (arg == "--duration" || arg.starts_with("--duration=")) {
+            if (arg == "--duration" && i + 1 >= argc) {
+                usageError("--duration needs a value");
+                return 2;
+            }
+            const std::string_view value = arg == "--duration" ? std::string_view(argv[++i])
+                                                               : arg.substr(11);
+            if (!parseHint(value, 0.001, 1e7, run.seconds)) {
+                usageError("--duration needs a number of seconds, not '" + std::string(value) +
+                           "'");
+                return 2;
+            }
             continue;
         }
         bool known = false;
@@ -165,6 +212,33 @@ int main(int argc, char** argv) {
             usageError("unknown option '" + std::string(arg) + "'");
             return 2;
         }
+    }
+    if (listDevices)
+        return kestavo::listInputDevices(stdout, stderr);
+    if (live) {
+        if (!files.empty()) {
+            usageError("--live listens to a sound input, not to files");
+            return 2;
+        }
+        run.hints = hints;
+        bool outputFailed = false;
+        const int status = kestavo::listenLive(
+            run,
+            [&](const HeardLine& line) {
+                if (outputFailed)
+                    return;
+                try {
+                    printLines({line}, confidence);
+                } catch (const OutputFailed&) {
+                    outputFailed = true;
+                }
+            },
+            stderr);
+        return outputFailed ? 3 : status;
+    }
+    if (!run.deviceId.isEmpty() || run.seconds > 0) {
+        usageError("--device and --duration go with --live");
+        return 2;
     }
     if (files.empty()) {
         usageError("no recording named");

@@ -1,0 +1,14 @@
+// Putting lines heard from the beacon's audio into the input box.
+#pragma once
+
+#include <QStringList>
+
+class QPlainTextEdit;
+
+namespace kestavo {
+
+/// Appends `lines` at the end of `box` as one edit (so one change of the box decodes them,
+/// as a paste would), each on a line of its own after what the box already holds.
+void appendHeardLines(QPlainTextEdit* box, const QStringList& lines);
+
+} // namespace kestavo

@@ -1,0 +1,161 @@
+// Latency of listening live: a synthetic beacon recording is played into the private sound
+// server's sink (scripts/bench_live runs this under tests/live/with_pulse.sh) while both
+// kestavo_listen --live and the window's Listen panel listen to its test input. For each
+// line, the time from the end of the line in the played audio to its line on the command
+// line's output and in the input box; and the character error rate of each against the same
+// recording read from the file.
+// Usage: live_latency_probe KESTAVO_LISTEN [WPM] [LINES]
+#include "app/form1.h"
+#include "app/listen_panel.h"
+#include "audio/audio_file.h"
+#include "audio/beacon_synth.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+
+using namespace kestavo::audio;
+using namespace kestavo::audio::synth;
+
+namespace {
+
+int captureStreams() {
+    QProcess pactl;
+    pactl.start("pactl", {"list", "short", "source-outputs"});
+    pactl.waitForFinished(5000);
+    const QByteArray out = pactl.readAllStandardOutput().trimmed();
+    return out.isEmpty() ? 0 : int(out.count('\n')) + 1;
+}
+
+void printLatencies(const char* who, const std::vector<double>& seconds) {
+    if (seconds.empty()) {
+        std::printf("%-22s no line heard\n", who);
+        return;
+    }
+    std::vector<double> s = seconds;
+    std::sort(s.begin(), s.end());
+    std::printf("%-22s lines %zu  median %.2f s  max %.2f s\n", who, s.size(), s[s.size() / 2],
+                s.back());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: live_latency_probe KESTAVO_LISTEN [WPM] [LINES]\n");
+        return 2;
+    }
+    const QString listenPath = QString::fromLocal8Bit(argv[1]);
+    const double wpm = argc > 2 ? std::atof(argv[2]) : 20;
+    const int lineCount = argc > 3 ? std::atoi(argv[3]) : 6;
+
+    QTemporaryDir dir;
+    SynthOptions o;
+    o.sampleRate = 48000;
+    o.wpm = wpm;
+    o.snrDb = 10;
+    const Signal sent = synthesize(randomBeaconLines(2024, lineCount), o, 2024);
+    const QString wav = dir.filePath("beacon.wav");
+    if (!writeRecording(wav.toStdString(), sent.samples, sent.sampleRate, RecordingFormat::Wav16)
+             .empty())
+        return 1;
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, std::string>> cliLines, boxLines;
+
+    QProcess cli;
+    QByteArray pending;
+    QObject::connect(&cli, &QProcess::readyReadStandardOutput, [&] {
+        pending += cli.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            cliLines.emplace_back(clock.elapsed(), pending.left(nl).toStdString());
+            pending.remove(0, nl + 1);
+        }
+    });
+    cli.start(listenPath, {"--live", "--device", "cwin"});
+
+    kestavo::Form1 form;
+    form.load(QDir::tempPath() + "/no-such-folder");
+    form.show();
+    form.showListenPanel();
+    kestavo::ListenPanel* panel = form.listenPanel();
+    panel->inputs->setCurrentIndex(panel->inputs->findText("cwin"));
+    if (!panel->startListening()) {
+        std::fprintf(stderr, "live_latency_probe: the panel could not listen\n");
+        return 1;
+    }
+    int boxLineCount = 0;
+    QObject::connect(form.Text8, &QPlainTextEdit::textChanged, [&] {
+        const QStringList lines = form.Text8->toPlainText().split('\n', Qt::SkipEmptyParts);
+        for (int i = boxLineCount; i < lines.size(); ++i)
+            boxLines.emplace_back(clock.elapsed(), lines[i].toStdString());
+        boxLineCount = int(lines.size());
+    });
+
+    if (!QTest::qWaitFor([] { return captureStreams() >= 2; }, 15000)) {
+        std::fprintf(stderr, "live_latency_probe: the captures did not open\n");
+        return 1;
+    }
+    QTest::qWait(500);
+    QProcess player;
+    const qint64 playStart = clock.elapsed();
+    player.start("paplay", {"--device=cwsink", wav});
+    while (player.state() != QProcess::NotRunning)
+        QTest::qWait(20);
+    QTest::qWait(3000);
+    cli.terminate();
+    cli.waitForFinished(10000);
+    panel->stopListening();
+    QTest::qWait(200);
+
+    QProcess fromFile;
+    fromFile.start(listenPath, {wav});
+    fromFile.waitForFinished(120000);
+    const std::string fileText = fromFile.readAllStandardOutput().trimmed().toStdString();
+
+    // Each heard line is matched to the sent line it reads closest to.
+    auto latencies = [&](const std::vector<std::pair<qint64, std::string>>& heard,
+                         std::string& text) {
+        std::vector<double> out;
+        for (const auto& [at, line] : heard) {
+            text += line + "\n";
+            std::size_t best = 0;
+            double bestRate = 2;
+            for (std::size_t i = 0; i < sent.lines.size(); ++i) {
+                const double r = characterErrorRate(sent.lines[i].text, line);
+                if (r < bestRate) {
+                    bestRate = r;
+                    best = i;
+                }
+            }
+            if (bestRate < 0.5)
+                out.push_back(double(at - playStart) / 1000.0 - sent.lines[best].endSeconds);
+        }
+        return out;
+    };
+    std::string cliText, boxText;
+    const auto cliLatency = latencies(cliLines, cliText);
+    const auto boxLatency = latencies(boxLines, boxText);
+    std::printf("live listening, %d lines at %.0f WPM, +10 dB SNR, played through the sound "
+                "server\n",
+                lineCount, wpm);
+    printLatencies("kestavo_listen --live", cliLatency);
+    printLatencies("Listen panel, Text8", boxLatency);
+    std::printf("CER from the file %.2f %%, live on the command line %.2f %%, live in the "
+                "window %.2f %%\n",
+                100 * characterErrorRate(sent.text(), fileText),
+                100 * characterErrorRate(sent.text(), cliText),
+                100 * characterErrorRate(sent.text(), boxText));
+    return 0;
+}

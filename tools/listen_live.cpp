@@ -1,0 +1,104 @@
+#include "tools/listen_live.h"
+
+#include "audio/live_capture.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <memory>
+
+namespace kestavo {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int) { interrupted = true; }
+
+// Live capture needs an application object for the sound server's events.
+std::unique_ptr<QCoreApplication> ensureApplication() {
+    if (QCoreApplication::instance())
+        return nullptr;
+    static int argc = 1;
+    static char name[] = "kestavo_listen";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+} // namespace
+
+int listInputDevices(std::FILE* out, std::FILE* err) {
+    const auto app = ensureApplication();
+    const QList<audio::InputDevice> inputs = audio::listInputs();
+    if (inputs.isEmpty()) {
+        std::fprintf(err, "kestavo_listen: no sound input is available\n");
+        return 1;
+    }
+    for (const audio::InputDevice& input : inputs)
+        std::fprintf(out, "%s\t%s\n", input.id.constData(), input.name.toUtf8().constData());
+    std::fflush(out);
+    return 0;
+}
+
+int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLine&)>& print,
+               std::FILE* err) {
+    const auto app = ensureApplication();
+    const auto input = audio::chooseInput(audio::listInputs(), run.deviceId);
+    if (!input || (!run.deviceId.isEmpty() && input->id != run.deviceId)) {
+        std::fprintf(err, "kestavo_listen: %s\n",
+                     input ? qPrintable(QStringLiteral("no sound input with the id %1")
+                                            .arg(QString::fromUtf8(run.deviceId)))
+                           : "no sound input is available");
+        return 1;
+    }
+
+    QObject receiver;
+    int status = 0;
+    audio::LiveCallbacks callbacks;
+    callbacks.line = print;
+    callbacks.stopped = [&](const QString& why) {
+        std::fprintf(err, "kestavo_listen: %s\n", qPrintable(why));
+        status = 1;
+        QCoreApplication::quit();
+    };
+    audio::LiveCapture capture(&receiver, callbacks, run.hints);
+    QString why;
+    if (!capture.start(input->id, &why)) {
+        std::fprintf(err, "kestavo_listen: %s\n", qPrintable(why));
+        return 1;
+    }
+
+    interrupted = false;
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction oldInt = {}, oldTerm = {};
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &receiver, [] {
+        if (interrupted)
+            QCoreApplication::quit();
+    });
+    poll.start();
+    QTimer timeUp;
+    if (run.seconds > 0) {
+        timeUp.setSingleShot(true);
+        QObject::connect(&timeUp, &QTimer::timeout, &receiver, [] { QCoreApplication::quit(); });
+        timeUp.start(int(std::min(run.seconds * 1000.0, 2.0e9)));
+    }
+    QCoreApplication::exec();
+
+    capture.stop();
+    // The lines the stop flushed arrive as queued reports.
+    QCoreApplication::sendPostedEvents(&receiver);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    return status;
+}
+
+} // namespace kestavo

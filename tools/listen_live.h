@@ -1,0 +1,29 @@
+// kestavo_listen's live mode: the beacon heard from a sound input as it is sent.
+#pragma once
+
+#include "audio/listener.h"
+
+#include <QByteArray>
+#include <cstdio>
+#include <functional>
+
+namespace kestavo {
+
+/// Prints the sound inputs, one a line: the id, a tab, the name. Exit status: 0, or 1 with a
+/// message when there is none.
+int listInputDevices(std::FILE* out, std::FILE* err);
+
+/// What a live run is told.
+struct LiveRun {
+    QByteArray deviceId;  ///< empty: the first input
+    double seconds = 0;   ///< 0: until interrupted
+    audio::ListenHints hints;
+};
+
+/// Listens until the time is up or an interrupt (SIGINT, SIGTERM) comes, handing each heard
+/// line to `print` as soon as it ends; the line under way is finished first. Exit status: 0,
+/// or 1 with a message on `err` when the input cannot be opened or goes away.
+int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLine&)>& print,
+               std::FILE* err);
+
+} // namespace kestavo
