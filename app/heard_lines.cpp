@@ -11,10 +11,13 @@ void appendHeardLines(QPlainTextEdit* box, const QStringList& lines) {
     if (lines.isEmpty())
         return;
     QTextDocument* doc = box->document();
-    QString text = lines.join(QChar(u'\n'));
+    QString text;
     // Start on a line of its own unless the box ends with an empty line.
     if (!doc->lastBlock().text().isEmpty())
-        text.prepend(QChar(u'\n'));
+        text += u'\n';
+    for (const QString& line : lines)
+        text += line + u'\n';
+    // A cursor of its own: the user's cursor stays where the user is typing.
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);

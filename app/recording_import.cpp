@@ -1,5 +1,7 @@
 #include "app/recording_import.h"
 
+#include "app/heard_lines.h"
+
 #include "audio/audio_file.h"
 #include "audio/listener.h"
 
@@ -134,19 +136,14 @@ void RecordingImport::finish(const Heard& heard) {
         onFinished(outcome);
 }
 
-// One insertion at the end of the box, as a paste there would make it: one change of the
-// box, so one change sequence decodes all the lines. The lines begin on a line of their own
-// and each ends with a line break.
+// One insertion at the end of the box, so one change sequence decodes all the lines; then
+// the box shows them.
 void RecordingImport::append(const std::vector<std::string>& lines) {
-    QString text;
-    if (!box_->document()->lastBlock().text().isEmpty())
-        text += u'\n';
+    QStringList text;
     for (const std::string& line : lines)
-        text += QString::fromStdString(line) + u'\n';
-    QTextCursor cursor = box_->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    box_->setTextCursor(cursor);
-    box_->insertPlainText(text);
+        text.append(QString::fromStdString(line));
+    appendHeardLines(box_, text);
+    box_->moveCursor(QTextCursor::End);
     box_->ensureCursorVisible();
 }
 

@@ -42,10 +42,10 @@ TEST(HeardLines, AppendAtTheEndAsOneEditThatDecodes) {
         QString after;
     };
     const Case cases[] = {
-        {"", {"AS2 00 01 2A 0 0123 8F 0"}, "AS2 00 01 2A 0 0123 8F 0"},
+        {"", {"AS2 00 01 2A 0 0123 8F 0"}, "AS2 00 01 2A 0 0123 8F 0\n"},
         {"AS1 HELLO", {"AS2 00 01 2A 0 0123 8F 0", "AS1 BYE"},
-         "AS1 HELLO\nAS2 00 01 2A 0 0123 8F 0\nAS1 BYE"},
-        {"AS1 HELLO\n", {"AS2 00 01 2A 0 0123 8F 0"}, "AS1 HELLO\nAS2 00 01 2A 0 0123 8F 0"},
+         "AS1 HELLO\nAS2 00 01 2A 0 0123 8F 0\nAS1 BYE\n"},
+        {"AS1 HELLO\n", {"AS2 00 01 2A 0 0123 8F 0"}, "AS1 HELLO\nAS2 00 01 2A 0 0123 8F 0\n"},
     };
     for (const Case& c : cases) {
         form->Text8->setPlainText(c.before);
@@ -128,7 +128,7 @@ TEST(ListenPanelWithServer, HeardLinesAppearInTheInputBoxAndDecode) {
         << form->Text8->toPlainText().toStdString();
     const QString text = form->Text8->toPlainText();
     EXPECT_TRUE(text.startsWith("AS1 BEFORE\n")) << text.toStdString();
-    EXPECT_EQ(text.mid(text.indexOf("AS2")).remove(' '), "AS200012A001238F0");
+    EXPECT_EQ(text.mid(text.indexOf("AS2")).remove(' '), "AS200012A001238F0\n");
     EXPECT_GT(form->store().storeOf(ChannelGroup::AS2).frameCount(), frames);
     panel->close();
 }
