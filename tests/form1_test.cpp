@@ -83,6 +83,15 @@ TEST_F(Form1Test, StartsWithCaptionsUnitsAndNothingElse) {
     EXPECT_EQ(form->MnuInfo->text(), "Info");
 }
 
+TEST_F(Form1Test, FileMenuHoldsItsItemsAboveExit) {
+    const QList<QAction*> expected = {form->MenuFileOpenRecording, form->MenuFileListen,
+                                      form->MenuFileExport, form->MenuFileExit};
+    EXPECT_EQ(form->MnuFile->actions(), expected);
+    EXPECT_EQ(form->MenuFileOpenRecording->text(), QStringLiteral("Open recording…"));
+    EXPECT_EQ(form->MenuFileListen->text(), QStringLiteral("Listen…"));
+    EXPECT_EQ(form->MenuFileExport->text(), QStringLiteral("Export telemetry…"));
+}
+
 TEST_F(Form1Test, ExampleFrameFillsThePanelAndTheChart) {
     type(kExampleFrame);
     EXPECT_EQ(count(ChannelGroup::AS2), 1);

@@ -74,14 +74,6 @@ std::string compact(QString s) {
 
 } // namespace
 
-TEST_F(RecordingImportTest, MenuItemStandsAboveExit) {
-    const QList<QAction*> items = form->MnuFile->actions();
-    ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0], form->MenuFileOpenRecording);
-    EXPECT_EQ(items[0]->text(), QStringLiteral("Open recording…"));
-    EXPECT_EQ(items[1], form->MenuFileExit);
-}
-
 TEST_F(RecordingImportTest, HeardLinesAreAppendedInOneEditAndDecoded) {
     form->Text8->setFocus();
     QTest::keyClicks(form->Text8, "as1 typed");

@@ -174,14 +174,6 @@ protected:
 
 } // namespace
 
-TEST_F(TelemetryExportWindow, MenuItemStandsAboveExit) {
-    const QList<QAction*> items = form->MnuFile->actions();
-    ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0], form->MenuFileExport);
-    EXPECT_EQ(items[0]->text(), QString::fromUtf8("Export telemetry\u2026"));
-    EXPECT_EQ(items[1], form->MenuFileExit);
-}
-
 TEST_F(TelemetryExportWindow, WritesWhatTheStoresHoldAndChangesNothingElse) {
     form->Text8->insertPlainText("AS2 00 01 2A 0 0123 8F 0\r\n"
                                  "as1 hello\r\n"

@@ -153,8 +153,9 @@ TEST(ListenPanelWithServer, ListsTheTestInputAndEndsWithAMessageWhenTheServerSto
     EXPECT_EQ(ListenPanel::rememberedInput(), panel->inputs->currentData().toByteArray());
     QTest::qWait(300);
     ASSERT_EQ(::kill(qEnvironmentVariable("KESTAVO_PULSE_PID").toInt(), SIGTERM), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->listening(); }, 10000));
-    EXPECT_TRUE(panel->message->text().contains("ended")) << panel->message->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->message->text().contains("ended"); }, 10000))
+        << panel->message->text().toStdString();
+    EXPECT_FALSE(panel->listening());
     EXPECT_TRUE(panel->start->isEnabled());
     EXPECT_EQ(form->Text8->toPlainText(), "AS1 KEEP");
 }
