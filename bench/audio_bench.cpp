@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -51,6 +52,14 @@ struct Settings {
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// Processor time of the calling thread: on a shared machine the wall clock also counts
+// the time others had the core.
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // Random beacon lines until they hold at least `chars` characters other than blanks.
@@ -330,13 +339,16 @@ void speed(const Settings& s) {
         const Signal sig = synthesize(linesOf(s.quick ? 150 : 400, s.seed), o, s.seed);
         BeaconListener listener(rate);
         const auto start = Clock::now();
+        const double cpuStart = threadSeconds();
         for (std::size_t i = 0; i < sig.samples.size(); i += 4096)
             listener.push(sig.samples.data() + i,
                           std::min<std::size_t>(4096, sig.samples.size() - i));
         listener.finish();
-        const double t = seconds(Clock::now() - start);
-        std::printf("  %5.0f Hz: %.0f s of audio in %.2f s: %.0f x real time\n", rate,
-                    sig.seconds(), t, sig.seconds() / t);
+        const double cpu = threadSeconds() - cpuStart;
+        const double wall = seconds(Clock::now() - start);
+        std::printf("  %5.0f Hz: %.0f s of audio in %.2f s of processor time (%.2f s on the "
+                    "clock): %.0f x real time\n",
+                    rate, sig.seconds(), cpu, wall, sig.seconds() / cpu);
     }
     std::fflush(stdout);
 }
