@@ -28,7 +28,7 @@ constexpr double kFastestWpm = 40;
 constexpr float kWordSpacePrior = -1.0f;
 constexpr float kTruncatedLine = -10.0f;
 // Energy of one piece over the noise density beyond which a signal counts as this strong.
-constexpr double kLargestUnitSnr = 60;
+constexpr double kLargestUnitSnr = 30;
 // Character starts whose score trails the best start at the same frame by more than this
 // are not followed.
 constexpr float kBeam = 40.0f;
@@ -695,8 +695,13 @@ double logBesselI0(double x) {
     return x + std::log(p) - 0.5 * std::log(x);
 }
 
-std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
-                                       const LineDecoderOptions& options) {
+namespace {
+
+// One decode of a stretch with one speed and dash weight for all of it. `spans` receives
+// where every line the search found lies, squelched or not.
+std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
+                                    const LineDecoderOptions& options,
+                                    std::vector<std::pair<long, long>>* spans) {
     std::vector<DecodedLine> lines;
     const int m = static_cast<int>(y.size());
     const double rate = options.sampleRate;
@@ -783,9 +788,39 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
         line.begin = std::lround(first.frame * frame);
         line.end = std::min<long>(
             m, std::lround(last.frame * frame + model.templates[last.symbol].duration));
+        if (spans)
+            spans->emplace_back(line.begin, line.end);
         if (count >= 2 && unitSnr / count >= kLeastUnitSnr && total / count >= kLeastCharScore)
             lines.push_back(std::move(line));
         i = k;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
+                                       const LineDecoderOptions& options) {
+    std::vector<std::pair<long, long>> spans;
+    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans);
+    if (spans.size() < 2)
+        return lines;
+    // Several lines in one stretch: each line may have its own speed and dash weight, so
+    // each is decoded again on its own, from halfway after the line before to halfway
+    // before the line after.
+    lines.clear();
+    const long m = static_cast<long>(y.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const long lo = i == 0 ? 0 : (spans[i - 1].second + spans[i].first) / 2;
+        const long hi = i + 1 == spans.size() ? m : (spans[i].second + spans[i + 1].first) / 2;
+        if (hi <= lo)
+            continue;
+        const std::vector<std::complex<float>> part(y.begin() + lo, y.begin() + hi);
+        for (DecodedLine& line : decodeOnce(part, options, nullptr)) {
+            line.begin += lo;
+            line.end += lo;
+            lines.push_back(std::move(line));
+        }
     }
     return lines;
 }
