@@ -28,7 +28,7 @@ constexpr double kFastestWpm = 40;
 constexpr float kWordSpacePrior = -1.0f;
 constexpr float kTruncatedLine = -10.0f;
 // Energy of one piece over the noise density beyond which a signal counts as this strong.
-constexpr double kLargestUnitSnr = 60;
+constexpr double kLargestUnitSnr = 30;
 // Character starts whose score trails the best start at the same frame by more than this
 // are not followed.
 constexpr float kBeam = 40.0f;
@@ -37,6 +37,13 @@ constexpr float kBeam = 40.0f;
 // likelihood ratio per character, that a line must reach.
 constexpr double kLeastUnitSnr = 3.0;
 constexpr double kLeastCharScore = 2.0;
+
+// The carrier amplitude is taken from energies within this many seconds either side, and
+// then from the elements heard, weighted over about this many seconds.
+constexpr double kAmplitudeReach = 0.25;
+constexpr double kAmplitudeSpread = 0.15;
+// Above this energy per unit over the noise density the level is followed more closely.
+constexpr double kSteadyUnitSnr = 100;
 
 // Diagnostics for tuning, on stderr when built with KESTAVO_LISTENER_TRACE and the variable
 // KESTAVO_TRACE set to the level wanted.
@@ -209,32 +216,48 @@ Timing estimateTiming(const Runs& runs, double rate, double wpmHint, double* cos
 
 // Per-sample carrier amplitude (noise has unit variance per sample), following fades over
 // about a second: from the upper part of one-unit energies around each point.
-std::vector<float> amplitudeTrack(const std::vector<Cd>& prefix, double unit, double rate) {
+std::vector<float> amplitudeTrack(const std::vector<Cd>& prefix, double unit, double reach) {
     const int m = static_cast<int>(prefix.size()) - 1;
     const int len = std::max(1, static_cast<int>(std::lround(unit)));
-    const int hop = std::max(1, len / 2);
-    std::vector<double> energy;
+    const int hop = std::max(1, len / 4);
+    std::vector<double> raw;
     for (int s = 0; s + len <= m; s += hop)
-        energy.push_back(std::norm(prefix[s + len] - prefix[s]) / len);
+        raw.push_back(std::norm(prefix[s + len] - prefix[s]) / len);
     std::vector<float> amp(m, 0);
-    if (energy.empty())
+    if (raw.empty())
         return amp;
-    const int half = std::max(2, static_cast<int>(0.5 * rate / hop));
-    std::vector<double> level(energy.size());
+    // Each block as the best-aligned unit around it: a unit that straddles an element's
+    // edge must not count as a weaker key-down.
+    const int n = static_cast<int>(raw.size());
+    std::vector<double> energy(n);
+    for (int b = 0; b < n; ++b) {
+        double top = raw[b];
+        for (int d = -2; d <= 2; ++d)
+            if (b + d >= 0 && b + d < n)
+                top = std::max(top, raw[b + d]);
+        energy[b] = top;
+    }
+    const int half = std::max(4, static_cast<int>(reach / hop));
+    std::vector<double> level(n);
     std::vector<double> win;
-    for (std::size_t b = 0; b < energy.size(); ++b) {
-        const std::size_t lo = b > static_cast<std::size_t>(half) ? b - half : 0;
-        const std::size_t hi = std::min(energy.size(), b + half + 1);
-        win.assign(energy.begin() + lo, energy.begin() + hi);
+    for (int b = 0; b < n; ++b) {
+        win.assign(energy.begin() + std::max(0, b - half), energy.begin() + std::min(n, b + half + 1));
         const double top = percentile(win, 0.8);
         level[b] = std::max(top - 1, 1.0) / len; // at least 0 dB per unit
     }
     for (int s = 0; s < m; ++s) {
-        const std::size_t b =
-            std::min(energy.size() - 1, static_cast<std::size_t>(std::max(0, s - len / 2) / hop));
+        const int b = std::min(n - 1, std::max(0, s - len / 2) / hop);
         amp[s] = static_cast<float>(std::sqrt(level[b]));
     }
     return amp;
+}
+
+// Median energy per unit over the noise density along a stretch.
+double lineStrength(const std::vector<float>& amp, double unit) {
+    std::vector<double> v;
+    for (std::size_t s = 0; s < amp.size(); s += 8)
+        v.push_back(double(amp[s]) * amp[s] * unit);
+    return std::max(percentile(v, 0.5), 1.0);
 }
 
 // ---- Character templates ----
@@ -244,8 +267,14 @@ struct Piece {
     int kind; // 0: a dot, 1: a third of a dash
 };
 
+struct Element {
+    int offset;
+    int length;
+};
+
 struct Template {
     std::vector<Piece> pieces;
+    std::vector<Element> elements;
     double duration = 0; // samples, key-down of the last element included
 };
 
@@ -273,8 +302,11 @@ Model buildModel(const std::vector<Cd>& prefix, const std::vector<float>& amp, T
                 at += u;
             if (code.elements[i] == '.') {
                 tp.pieces.push_back({static_cast<int>(std::lround(at)), 0});
+                tp.elements.push_back({static_cast<int>(std::lround(at)), model.dotLength});
                 at += u;
             } else {
+                tp.elements.push_back({static_cast<int>(std::lround(at)),
+                                       static_cast<int>(std::lround(t.weight * u))});
                 for (int p = 0; p < 3; ++p)
                     tp.pieces.push_back(
                         {static_cast<int>(std::lround(at + p * t.weight * u / 3)), 1});
@@ -333,6 +365,11 @@ public:
     }
 
     SearchResult run();
+
+    /// Sets each character's confidence: how far it beats the best other character the
+    /// grammar allowed at the same place that takes about as long (a longer or shorter one
+    /// would have changed the timing of what follows).
+    void rate(std::vector<CharEvent>& chars) const;
 
 private:
     const Model& model_;
@@ -535,29 +572,90 @@ SearchResult Search::run() {
             break;
     }
     std::reverse(rev.begin(), rev.end());
-    for (CharEvent& ev : rev) {
+    for (CharEvent& ev : rev)
         ev.lineStart = ev.state == BeaconGrammar::kIdle;
-        // Confidence: how far this character beats the best other one the grammar allowed
-        // at the same place.
-        const float* sc = &score[static_cast<std::size_t>(ev.frame) * C];
-        float mine = kNone;
-        float other = kNone;
-        for (const BeaconGrammar::Step& step : g_.steps(ev.state)) {
-            const float v = sc[step.symbol] == kNone ? kNone : sc[step.symbol] + step.logPrior;
-            if (step.symbol == ev.symbol)
-                mine = std::max(mine, v);
-            else
-                other = std::max(other, v);
-        }
-        const double margin = other == kNone ? 20.0 : static_cast<double>(mine - other);
-        ev.confidence = static_cast<float>(1.0 / (1.0 + std::exp(-std::clamp(margin, -30.0, 30.0))));
-    }
     result.chars = std::move(rev);
     return result;
 }
 
-SearchResult searchBest(const std::vector<Cd>& prefix, const std::vector<float>& amp,
-                        Timing t, Model& modelOut) {
+void Search::rate(std::vector<CharEvent>& chars) const {
+    const double u = model_.timing.unit;
+    for (CharEvent& ev : chars) {
+        const double duration = model_.templates[ev.symbol].duration;
+        float mine = kNone;
+        float other = kNone;
+        for (const BeaconGrammar::Step& step : g_.steps(ev.state)) {
+            const float sc = charScore(step.symbol, ev.frame);
+            if (sc == kNone)
+                continue;
+            const float v = sc + step.logPrior;
+            if (step.symbol == ev.symbol)
+                mine = std::max(mine, v);
+            else if (std::abs(model_.templates[step.symbol].duration - duration) <= 1.5 * u)
+                other = std::max(other, v);
+        }
+        const double margin = other == kNone ? 20.0 : static_cast<double>(mine - other);
+        if (traceOn(3))
+            std::fprintf(stderr, "  %c frame %d score %.1f margin %.1f\n",
+                         kMorseCodes[ev.symbol].ch, ev.frame, ev.score, margin);
+        ev.confidence =
+            static_cast<float>(1.0 / (1.0 + std::exp(-std::clamp(margin, -30.0, 30.0))));
+    }
+}
+
+// The amplitude measured on the key-down elements of a first decode, smoothed over a few
+// tenths of a second: it follows a fade much more closely than a level taken blind.
+std::vector<float> refineAmplitude(const std::vector<Cd>& prefix, const Model& model,
+                                   const std::vector<CharEvent>& chars,
+                                   const std::vector<float>& blind, double spread) {
+    const int m = static_cast<int>(prefix.size()) - 1;
+    const double frame = model.timing.unit / kFramesPerUnit;
+    struct Mark {
+        double centre;
+        double power; // per-sample carrier power
+        double weight;
+    };
+    std::vector<Mark> marks;
+    for (const CharEvent& ev : chars) {
+        const int s0 = static_cast<int>(std::lround(ev.frame * frame));
+        for (const Element& el : model.templates[ev.symbol].elements) {
+            const int a = std::clamp(s0 + el.offset, 0, m);
+            const int b = std::clamp(s0 + el.offset + el.length, 0, m);
+            const int len = b - a;
+            if (len <= 0)
+                continue;
+            const double p = (std::norm(prefix[b] - prefix[a]) - len) / (double(len) * len);
+            marks.push_back({0.5 * (a + b), std::max(p, 0.0), double(len)});
+        }
+    }
+    std::vector<float> amp(blind);
+    if (marks.empty())
+        return amp;
+    const double reach = 3 * spread;
+    std::size_t lo = 0;
+    for (int s = 0; s < m; ++s) {
+        while (lo < marks.size() && marks[lo].centre < s - reach)
+            ++lo;
+        double sum = 0;
+        double weights = 0;
+        for (std::size_t k = lo; k < marks.size() && marks[k].centre <= s + reach; ++k) {
+            const double d = (marks[k].centre - s) / spread;
+            const double w = marks[k].weight * std::exp(-0.5 * d * d);
+            sum += w * marks[k].power;
+            weights += w;
+        }
+        // Far from any heard element the blind level stands; near them the measured one.
+        const double blindPower = double(blind[s]) * blind[s];
+        const double trust = weights / (weights + model.timing.unit);
+        const double power = weights > 0 ? trust * sum / weights + (1 - trust) * blindPower
+                                         : blindPower;
+        amp[s] = static_cast<float>(std::sqrt(std::max(power, 1.0 / model.timing.unit)));
+    }
+    return amp;
+}
+
+SearchResult searchBest(const std::vector<Cd>& prefix, std::vector<float>& amp, Timing t,
+                        Model& modelOut, double closeness, double rate) {
     const int m = static_cast<int>(prefix.size()) - 1;
     SearchResult best;
     Timing bestTiming = t;
@@ -571,7 +669,13 @@ SearchResult searchBest(const std::vector<Cd>& prefix, const std::vector<float>&
                 bestTiming = c;
             }
         }
+    // A second pass with the amplitude measured on what the first one heard.
+    amp = refineAmplitude(prefix, buildModel(prefix, amp, bestTiming), best.chars, amp,
+                          closeness * kAmplitudeSpread * rate);
     modelOut = buildModel(prefix, amp, bestTiming);
+    Search search(modelOut, m);
+    best = search.run();
+    search.rate(best.chars);
     return best;
 }
 
@@ -591,8 +695,13 @@ double logBesselI0(double x) {
     return x + std::log(p) - 0.5 * std::log(x);
 }
 
-std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
-                                       const LineDecoderOptions& options) {
+namespace {
+
+// One decode of a stretch with one speed and dash weight for all of it. `spans` receives
+// where every line the search found lies, squelched or not.
+std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
+                                    const LineDecoderOptions& options,
+                                    std::vector<std::pair<long, long>>* spans) {
     std::vector<DecodedLine> lines;
     const int m = static_cast<int>(y.size());
     const double rate = options.sampleRate;
@@ -634,9 +743,15 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
     if (coarse.unit <= 0)
         return lines;
     const double unit = coarse.unit;
-    const std::vector<float> amp = amplitudeTrack(prefix, unit, rate);
+    // A strong signal gives its level in a unit or two, so the level can follow a fade
+    // closely; a weak one needs longer.
+    std::vector<float> amp = amplitudeTrack(prefix, unit, kAmplitudeReach * rate);
+    const double strength = lineStrength(amp, unit);
+    const double closeness = std::clamp(std::sqrt(kSteadyUnitSnr / strength), 0.25, 1.0);
+    if (closeness < 1)
+        amp = amplitudeTrack(prefix, unit, closeness * kAmplitudeReach * rate);
     Model model;
-    const SearchResult result = searchBest(prefix, amp, coarse, model);
+    const SearchResult result = searchBest(prefix, amp, coarse, model, closeness, rate);
     if (traceOn(1))
         std::fprintf(stderr, "stretch %d samples: coarse unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m, unit, coarse.weight,
                      model.timing.unit, model.timing.weight, result.score);
@@ -673,9 +788,39 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
         line.begin = std::lround(first.frame * frame);
         line.end = std::min<long>(
             m, std::lround(last.frame * frame + model.templates[last.symbol].duration));
+        if (spans)
+            spans->emplace_back(line.begin, line.end);
         if (count >= 2 && unitSnr / count >= kLeastUnitSnr && total / count >= kLeastCharScore)
             lines.push_back(std::move(line));
         i = k;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
+                                       const LineDecoderOptions& options) {
+    std::vector<std::pair<long, long>> spans;
+    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans);
+    if (spans.size() < 2)
+        return lines;
+    // Several lines in one stretch: each line may have its own speed and dash weight, so
+    // each is decoded again on its own, from halfway after the line before to halfway
+    // before the line after.
+    lines.clear();
+    const long m = static_cast<long>(y.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const long lo = i == 0 ? 0 : (spans[i - 1].second + spans[i].first) / 2;
+        const long hi = i + 1 == spans.size() ? m : (spans[i].second + spans[i + 1].first) / 2;
+        if (hi <= lo)
+            continue;
+        const std::vector<std::complex<float>> part(y.begin() + lo, y.begin() + hi);
+        for (DecodedLine& line : decodeOnce(part, options, nullptr)) {
+            line.begin += lo;
+            line.end += lo;
+            lines.push_back(std::move(line));
+        }
     }
     return lines;
 }

@@ -26,6 +26,10 @@ constexpr int kRingSize = 32768; // >= kDelay + ToneTracker::kFftSize
 // Baseband: 16 samples at 8 kHz summed, 500 samples a second.
 constexpr int kDecimation = 16;
 constexpr double kBasebandRate = kInternalRate / kDecimation;
+// Low-pass on the baseband: keying sidebands pass (a 40 WPM unit and its edges lie within
+// about 50 Hz), a carrier 100 Hz or more away does not.
+constexpr int kLowPassTaps = 69;
+constexpr double kLowPassHz = 70;
 // Activity: 20 ms coherent sums, judged over 100 ms.
 constexpr int kSubBlock = 10;
 constexpr int kBlock = 5;
@@ -60,6 +64,9 @@ struct BeaconListener::State {
     double blockScale = 1;
     std::complex<double> acc;
     int accCount = 0;
+    std::vector<float> lowPass;
+    std::vector<std::complex<float>> history = std::vector<std::complex<float>>(kLowPassTaps);
+    int historyAt = 0;
 
     // Baseband kept for the stretch under way.
     std::vector<std::complex<float>> buffer;
@@ -113,6 +120,22 @@ BeaconListener::BeaconListener(double sampleRate, ListenHints hints)
         }
     }
     s.tracker = std::make_unique<ToneTracker>(s.hints.toneHz, 0.45 * sampleRate);
+    // Blackman-windowed sinc with unit gain at 0 Hz: sums over a unit or longer keep their
+    // signal and their noise variance.
+    s.lowPass.resize(kLowPassTaps);
+    double gain = 0;
+    const double mid = (kLowPassTaps - 1) / 2.0;
+    for (int k = 0; k < kLowPassTaps; ++k) {
+        const double x = k - mid;
+        const double fc = kLowPassHz / kBasebandRate;
+        const double sinc = x == 0 ? 2 * fc : std::sin(2 * kPi * fc * x) / (kPi * x);
+        const double w = 0.42 - 0.5 * std::cos(2 * kPi * k / (kLowPassTaps - 1)) +
+                         0.08 * std::cos(4 * kPi * k / (kLowPassTaps - 1));
+        s.lowPass[k] = static_cast<float>(sinc * w);
+        gain += s.lowPass[k];
+    }
+    for (float& c : s.lowPass)
+        c = static_cast<float>(c / gain);
 }
 
 BeaconListener::~BeaconListener() = default;
@@ -150,7 +173,12 @@ void BeaconListener::State::mixOne() {
         std::complex<double> y = acc * blockScale;
         if (!std::isfinite(y.real()) || !std::isfinite(y.imag()))
             y = 0;
-        pushBaseband(std::complex<float>(y));
+        history[historyAt] = std::complex<float>(y);
+        historyAt = (historyAt + 1) % kLowPassTaps;
+        std::complex<float> out = 0;
+        for (int k = 0; k < kLowPassTaps; ++k)
+            out += lowPass[k] * history[(historyAt + k) % kLowPassTaps];
+        pushBaseband(out);
         acc = 0;
         accCount = 0;
     }
@@ -216,8 +244,10 @@ void BeaconListener::State::decode(long from, long to) {
         HeardLine line;
         line.text = std::move(d.text);
         line.confidence = std::move(d.confidence);
-        line.startSeconds = (from + d.begin) / kBasebandRate;
-        line.endSeconds = (from + d.end) / kBasebandRate;
+        // The low-pass delays the baseband by half its length.
+        const double delay = (kLowPassTaps - 1) / 2.0;
+        line.startSeconds = std::max(0.0, (from + d.begin - delay) / kBasebandRate);
+        line.endSeconds = std::max(0.0, (from + d.end - delay) / kBasebandRate);
         lines.push_back(std::move(line));
         unit = d.unitSamples;
         heard = true;
