@@ -671,7 +671,7 @@ SearchResult searchBest(const std::vector<Cd>& prefix, std::vector<float>& amp, 
         }
     // A second pass with the amplitude measured on what the first one heard.
     amp = refineAmplitude(prefix, buildModel(prefix, amp, bestTiming), best.chars, amp,
-                          closeness * kAmplitudeSpread * rate);
+                          std::max(closeness * kAmplitudeSpread * rate, 0.75 * t.unit));
     modelOut = buildModel(prefix, amp, bestTiming);
     Search search(modelOut, m);
     best = search.run();
@@ -749,7 +749,7 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     const double strength = lineStrength(amp, unit);
     const double closeness = std::clamp(std::sqrt(kSteadyUnitSnr / strength), 0.25, 1.0);
     if (closeness < 1)
-        amp = amplitudeTrack(prefix, unit, closeness * kAmplitudeReach * rate);
+        amp = amplitudeTrack(prefix, unit, std::max(closeness * kAmplitudeReach * rate, 3 * unit));
     Model model;
     const SearchResult result = searchBest(prefix, amp, coarse, model, closeness, rate);
     if (traceOn(1))
