@@ -44,6 +44,7 @@ constexpr double kLongestStretchUnits = 2400;
 // A quiet spell this long inside a stretch is where a stretch that grows too long is cut.
 constexpr int kQuietBlocks = 5;
 constexpr float kLargest = 1e4f;
+constexpr double kLimit = 30;
 
 } // namespace
 
@@ -179,6 +180,12 @@ void BeaconListener::State::mixOne() {
         std::complex<double> y = acc * blockScale;
         if (!std::isfinite(y.real()) || !std::isfinite(y.imag()))
             y = 0;
+        // A limiter far above any real carrier (it would be over 55 dB above the noise in
+        // 1 Hz): a burst of clicks or a level the noise estimate has not caught up with
+        // yet must not outweigh a whole line.
+        const double magnitude = std::abs(y);
+        if (magnitude > kLimit)
+            y *= kLimit / magnitude;
         history[historyAt] = std::complex<float>(y);
         historyAt = (historyAt + 1) % kLowPassTaps;
         std::complex<float> out = 0;
