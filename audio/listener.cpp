@@ -37,9 +37,14 @@ constexpr double kActiveLevel = 3.5;
 // A stretch starts this long before its first activity and ends this long after its last.
 constexpr long kLead = 500;
 constexpr long kTail = 250;
-// Longest stretch decoded at once (seconds of baseband), so memory stays bounded.
-constexpr long kLongestStretch = static_cast<long>(60 * kBasebandRate);
+// Longest stretch decoded at once, so memory stays bounded: at most this many seconds and
+// this many Morse units (the search's work grows with the units).
+constexpr long kLongestStretch = static_cast<long>(150 * kBasebandRate);
+constexpr double kLongestStretchUnits = 2400;
+// A quiet spell this long inside a stretch is where a stretch that grows too long is cut.
+constexpr int kQuietBlocks = 5;
 constexpr float kLargest = 1e4f;
+constexpr double kLimit = 30;
 
 } // namespace
 
@@ -79,6 +84,8 @@ struct BeaconListener::State {
     bool inStretch = false;
     long stretchStart = 0;
     long lastActive = 0;
+    int quietBlocks = 0;
+    long quietAt = 0; // middle of the latest quiet spell inside the stretch
 
     double unit = 0.06 * kBasebandRate; // last heard unit (baseband samples)
     bool heard = false;
@@ -173,6 +180,12 @@ void BeaconListener::State::mixOne() {
         std::complex<double> y = acc * blockScale;
         if (!std::isfinite(y.real()) || !std::isfinite(y.imag()))
             y = 0;
+        // A limiter far above any real carrier (it would be over 55 dB above the noise in
+        // 1 Hz): a burst of clicks or a level the noise estimate has not caught up with
+        // yet must not outweigh a whole line.
+        const double magnitude = std::abs(y);
+        if (magnitude > kLimit)
+            y *= kLimit / magnitude;
         history[historyAt] = std::complex<float>(y);
         historyAt = (historyAt + 1) % kLowPassTaps;
         std::complex<float> out = 0;
@@ -205,7 +218,12 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
             stretchStart = std::max(bufferStart, basebandTotal - kBlock * kSubBlock - kLead);
         }
         lastActive = basebandTotal;
+        quietBlocks = 0;
+    } else if (++quietBlocks >= kQuietBlocks) {
+        quietAt = basebandTotal - quietBlocks * kBlock * kSubBlock / 2;
     }
+    const long longest =
+        std::min(kLongestStretch, static_cast<long>(kLongestStretchUnits * unit));
     const long pause = std::max<long>(static_cast<long>(1.5 * kBasebandRate),
                                       static_cast<long>(16 * unit));
     if (inStretch && basebandTotal - lastActive > pause) {
@@ -213,10 +231,12 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
         decode(stretchStart, end);
         inStretch = false;
         trim(end - kLead);
-    } else if (inStretch && basebandTotal - stretchStart >= kLongestStretch) {
-        decode(stretchStart, basebandTotal);
-        stretchStart = basebandTotal;
-        trim(basebandTotal);
+    } else if (inStretch && basebandTotal - stretchStart >= longest) {
+        // Cut at the latest quiet spell if there is one in the later part, else here.
+        const long cut = quietAt > stretchStart + longest / 4 ? quietAt : basebandTotal;
+        decode(stretchStart, cut);
+        stretchStart = cut;
+        trim(cut);
     } else if (!inStretch) {
         trim(basebandTotal - kLead);
     }

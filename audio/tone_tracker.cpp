@@ -124,7 +124,9 @@ void ToneTracker::analyse(const float* window) {
 
     const double alpha = kHop / ToneTracker::kRate / kSearchSeconds;
     for (int k = firstBin_; k <= lastBin_; ++k) {
-        const double q = std::min(power_[k] / floor, 1e6);
+        // Capped at 30 dB over the noise: a burst of clicks must not outweigh a keyed tone
+        // in the averages for long.
+        const double q = std::min(power_[k] / floor, 1e3);
         mean1_[k] += alpha * (q - mean1_[k]);
         mean2_[k] += alpha * (q * q - mean2_[k]);
     }
