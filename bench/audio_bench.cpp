@@ -259,7 +259,7 @@ void sweep(const Settings& s, const std::string& folder) {
     for (double wpm : s.wpms) {
         // The grid follows the speed: a unit's energy grows as the speed falls.
         const double shift = 10 * std::log10(wpm / 20);
-        const int hi = int(std::ceil((s.quick ? 3 : 5) + shift));
+        const int hi = int(std::ceil((s.quick ? 3 : 6) + shift));
         const int lo = int(std::floor((s.quick ? -10 : -12) + shift));
         std::vector<double> grid;
         for (int snr = lo; snr <= hi; ++snr)
