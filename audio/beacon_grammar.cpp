@@ -12,8 +12,8 @@ namespace {
 // Log priors: a line nearly always begins with a tag; text without one is possible (a tag
 // lost in a fade) but must earn its place.
 constexpr float kTaggedLine = -1.0f;
-constexpr float kUntaggedLine = -8.0f;
-constexpr float kTagBroken = -6.0f;
+constexpr float kUntaggedLine = -15.0f;
+constexpr float kTagBroken = -15.0f;
 
 } // namespace
 

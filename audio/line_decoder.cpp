@@ -28,7 +28,7 @@ constexpr double kFastestWpm = 40;
 constexpr float kWordSpacePrior = -1.0f;
 constexpr float kTruncatedLine = -10.0f;
 // Energy of one piece over the noise density beyond which a signal counts as this strong.
-constexpr double kLargestUnitSnr = 60;
+constexpr double kLargestUnitSnr = 30;
 // Character starts whose score trails the best start at the same frame by more than this
 // are not followed.
 constexpr float kBeam = 40.0f;
@@ -591,13 +591,10 @@ void Search::rate(std::vector<CharEvent>& chars) const {
             const float v = sc + step.logPrior;
             if (step.symbol == ev.symbol)
                 mine = std::max(mine, v);
-            else if (std::abs(model_.templates[step.symbol].duration - duration) <= 1.5 * u)
+            else if (std::abs(model_.templates[step.symbol].duration - duration) <= 2.5 * u)
                 other = std::max(other, v);
         }
         const double margin = other == kNone ? 20.0 : static_cast<double>(mine - other);
-        if (traceOn(3))
-            std::fprintf(stderr, "  %c frame %d score %.1f margin %.1f\n",
-                         kMorseCodes[ev.symbol].ch, ev.frame, ev.score, margin);
         ev.confidence =
             static_cast<float>(1.0 / (1.0 + std::exp(-std::clamp(margin, -30.0, 30.0))));
     }
@@ -659,19 +656,22 @@ SearchResult searchBest(const std::vector<Cd>& prefix, std::vector<float>& amp, 
     const int m = static_cast<int>(prefix.size()) - 1;
     SearchResult best;
     Timing bestTiming = t;
-    for (double f : {0.975, 1.0, 1.025})
-        for (double dw : {-0.15, 0.0, 0.15}) {
-            Timing c{t.unit * f, std::clamp(t.weight + dw, 2.5, 3.5)};
-            Model model = buildModel(prefix, amp, c);
-            SearchResult r = Search(model, m).run();
-            if (r.score > best.score) {
-                best = std::move(r);
-                bestTiming = c;
-            }
+    const auto tryTiming = [&](Timing c) {
+        c.weight = std::clamp(c.weight, 2.5, 3.5);
+        Model model = buildModel(prefix, amp, c);
+        SearchResult r = Search(model, m).run();
+        if (r.score > best.score) {
+            best = std::move(r);
+            bestTiming = c;
         }
+    };
+    // The unit and the dash weight to within a few percent.
+    for (double f : {0.975, 1.0, 1.025})
+        for (double dw : {-0.15, 0.0, 0.15})
+            tryTiming({t.unit * f, t.weight + dw});
     // A second pass with the amplitude measured on what the first one heard.
     amp = refineAmplitude(prefix, buildModel(prefix, amp, bestTiming), best.chars, amp,
-                          closeness * kAmplitudeSpread * rate);
+                          std::max(closeness * kAmplitudeSpread * rate, 0.75 * t.unit));
     modelOut = buildModel(prefix, amp, bestTiming);
     Search search(modelOut, m);
     best = search.run();
@@ -695,8 +695,13 @@ double logBesselI0(double x) {
     return x + std::log(p) - 0.5 * std::log(x);
 }
 
-std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
-                                       const LineDecoderOptions& options) {
+namespace {
+
+// One decode of a stretch with one speed and dash weight for all of it. `spans` receives
+// where every line the search found lies, squelched or not.
+std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
+                                    const LineDecoderOptions& options,
+                                    std::vector<std::pair<long, long>>* spans) {
     std::vector<DecodedLine> lines;
     const int m = static_cast<int>(y.size());
     const double rate = options.sampleRate;
@@ -722,12 +727,6 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
         const Timing t = estimateTiming(runs, rate, options.wpmHint, &cost);
         if (t.unit <= 0 || window > 0.8 * t.unit)
             continue;
-        if (traceOn(2)) {
-            for (int r : runs.on) std::fprintf(stderr, "%d ", r);
-            std::fprintf(stderr, "\n off: ");
-            for (int r : runs.off) std::fprintf(stderr, "%d ", r);
-            std::fprintf(stderr, "\n");
-        }
         if (traceOn(1))
             std::fprintf(stderr, "  window %d unit %.2f weight %.2f cost %.3f runs %zu\n", window, t.unit, t.weight, cost, runs.on.size());
         if (cost < coarseCost) {
@@ -744,7 +743,7 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
     const double strength = lineStrength(amp, unit);
     const double closeness = std::clamp(std::sqrt(kSteadyUnitSnr / strength), 0.25, 1.0);
     if (closeness < 1)
-        amp = amplitudeTrack(prefix, unit, closeness * kAmplitudeReach * rate);
+        amp = amplitudeTrack(prefix, unit, std::max(closeness * kAmplitudeReach * rate, 3 * unit));
     Model model;
     const SearchResult result = searchBest(prefix, amp, coarse, model, closeness, rate);
     if (traceOn(1))
@@ -783,9 +782,39 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
         line.begin = std::lround(first.frame * frame);
         line.end = std::min<long>(
             m, std::lround(last.frame * frame + model.templates[last.symbol].duration));
+        if (spans)
+            spans->emplace_back(line.begin, line.end);
         if (count >= 2 && unitSnr / count >= kLeastUnitSnr && total / count >= kLeastCharScore)
             lines.push_back(std::move(line));
         i = k;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
+                                       const LineDecoderOptions& options) {
+    std::vector<std::pair<long, long>> spans;
+    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans);
+    if (spans.size() < 2)
+        return lines;
+    // Several lines in one stretch: each line may have its own speed and dash weight, so
+    // each is decoded again on its own, from halfway after the line before to halfway
+    // before the line after.
+    lines.clear();
+    const long m = static_cast<long>(y.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const long lo = i == 0 ? 0 : (spans[i - 1].second + spans[i].first) / 2;
+        const long hi = i + 1 == spans.size() ? m : (spans[i].second + spans[i + 1].first) / 2;
+        if (hi <= lo)
+            continue;
+        const std::vector<std::complex<float>> part(y.begin() + lo, y.begin() + hi);
+        for (DecodedLine& line : decodeOnce(part, options, nullptr)) {
+            line.begin += lo;
+            line.end += lo;
+            lines.push_back(std::move(line));
+        }
     }
     return lines;
 }

@@ -26,6 +26,10 @@ constexpr int kRingSize = 32768; // >= kDelay + ToneTracker::kFftSize
 // Baseband: 16 samples at 8 kHz summed, 500 samples a second.
 constexpr int kDecimation = 16;
 constexpr double kBasebandRate = kInternalRate / kDecimation;
+// Low-pass on the baseband: keying sidebands pass (a 40 WPM unit and its edges lie within
+// about 50 Hz), a carrier 100 Hz or more away does not.
+constexpr int kLowPassTaps = 69;
+constexpr double kLowPassHz = 70;
 // Activity: 20 ms coherent sums, judged over 100 ms.
 constexpr int kSubBlock = 10;
 constexpr int kBlock = 5;
@@ -33,9 +37,14 @@ constexpr double kActiveLevel = 3.5;
 // A stretch starts this long before its first activity and ends this long after its last.
 constexpr long kLead = 500;
 constexpr long kTail = 250;
-// Longest stretch decoded at once (seconds of baseband), so memory stays bounded.
-constexpr long kLongestStretch = static_cast<long>(60 * kBasebandRate);
+// Longest stretch decoded at once, so memory stays bounded: at most this many seconds and
+// this many Morse units (the search's work grows with the units).
+constexpr long kLongestStretch = static_cast<long>(150 * kBasebandRate);
+constexpr double kLongestStretchUnits = 2400;
+// A quiet spell this long inside a stretch is where a stretch that grows too long is cut.
+constexpr int kQuietBlocks = 5;
 constexpr float kLargest = 1e4f;
+constexpr double kLimit = 30;
 
 } // namespace
 
@@ -60,6 +69,9 @@ struct BeaconListener::State {
     double blockScale = 1;
     std::complex<double> acc;
     int accCount = 0;
+    std::vector<float> lowPass;
+    std::vector<std::complex<float>> history = std::vector<std::complex<float>>(kLowPassTaps);
+    int historyAt = 0;
 
     // Baseband kept for the stretch under way.
     std::vector<std::complex<float>> buffer;
@@ -72,6 +84,8 @@ struct BeaconListener::State {
     bool inStretch = false;
     long stretchStart = 0;
     long lastActive = 0;
+    int quietBlocks = 0;
+    long quietAt = 0; // middle of the latest quiet spell inside the stretch
 
     double unit = 0.06 * kBasebandRate; // last heard unit (baseband samples)
     bool heard = false;
@@ -113,6 +127,22 @@ BeaconListener::BeaconListener(double sampleRate, ListenHints hints)
         }
     }
     s.tracker = std::make_unique<ToneTracker>(s.hints.toneHz, 0.45 * sampleRate);
+    // Blackman-windowed sinc with unit gain at 0 Hz: sums over a unit or longer keep their
+    // signal and their noise variance.
+    s.lowPass.resize(kLowPassTaps);
+    double gain = 0;
+    const double mid = (kLowPassTaps - 1) / 2.0;
+    for (int k = 0; k < kLowPassTaps; ++k) {
+        const double x = k - mid;
+        const double fc = kLowPassHz / kBasebandRate;
+        const double sinc = x == 0 ? 2 * fc : std::sin(2 * kPi * fc * x) / (kPi * x);
+        const double w = 0.42 - 0.5 * std::cos(2 * kPi * k / (kLowPassTaps - 1)) +
+                         0.08 * std::cos(4 * kPi * k / (kLowPassTaps - 1));
+        s.lowPass[k] = static_cast<float>(sinc * w);
+        gain += s.lowPass[k];
+    }
+    for (float& c : s.lowPass)
+        c = static_cast<float>(c / gain);
 }
 
 BeaconListener::~BeaconListener() = default;
@@ -150,7 +180,18 @@ void BeaconListener::State::mixOne() {
         std::complex<double> y = acc * blockScale;
         if (!std::isfinite(y.real()) || !std::isfinite(y.imag()))
             y = 0;
-        pushBaseband(std::complex<float>(y));
+        // A limiter far above any real carrier (it would be over 55 dB above the noise in
+        // 1 Hz): a burst of clicks or a level the noise estimate has not caught up with
+        // yet must not outweigh a whole line.
+        const double magnitude = std::abs(y);
+        if (magnitude > kLimit)
+            y *= kLimit / magnitude;
+        history[historyAt] = std::complex<float>(y);
+        historyAt = (historyAt + 1) % kLowPassTaps;
+        std::complex<float> out = 0;
+        for (int k = 0; k < kLowPassTaps; ++k)
+            out += lowPass[k] * history[(historyAt + k) % kLowPassTaps];
+        pushBaseband(out);
         acc = 0;
         accCount = 0;
     }
@@ -177,7 +218,12 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
             stretchStart = std::max(bufferStart, basebandTotal - kBlock * kSubBlock - kLead);
         }
         lastActive = basebandTotal;
+        quietBlocks = 0;
+    } else if (++quietBlocks >= kQuietBlocks) {
+        quietAt = basebandTotal - quietBlocks * kBlock * kSubBlock / 2;
     }
+    const long longest =
+        std::min(kLongestStretch, static_cast<long>(kLongestStretchUnits * unit));
     const long pause = std::max<long>(static_cast<long>(1.5 * kBasebandRate),
                                       static_cast<long>(16 * unit));
     if (inStretch && basebandTotal - lastActive > pause) {
@@ -185,10 +231,12 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
         decode(stretchStart, end);
         inStretch = false;
         trim(end - kLead);
-    } else if (inStretch && basebandTotal - stretchStart >= kLongestStretch) {
-        decode(stretchStart, basebandTotal);
-        stretchStart = basebandTotal;
-        trim(basebandTotal);
+    } else if (inStretch && basebandTotal - stretchStart >= longest) {
+        // Cut at the latest quiet spell if there is one in the later part, else here.
+        const long cut = quietAt > stretchStart + longest / 4 ? quietAt : basebandTotal;
+        decode(stretchStart, cut);
+        stretchStart = cut;
+        trim(cut);
     } else if (!inStretch) {
         trim(basebandTotal - kLead);
     }
@@ -216,8 +264,10 @@ void BeaconListener::State::decode(long from, long to) {
         HeardLine line;
         line.text = std::move(d.text);
         line.confidence = std::move(d.confidence);
-        line.startSeconds = (from + d.begin) / kBasebandRate;
-        line.endSeconds = (from + d.end) / kBasebandRate;
+        // The low-pass delays the baseband by half its length.
+        const double delay = (kLowPassTaps - 1) / 2.0;
+        line.startSeconds = std::max(0.0, (from + d.begin - delay) / kBasebandRate);
+        line.endSeconds = std::max(0.0, (from + d.end - delay) / kBasebandRate);
         lines.push_back(std::move(line));
         unit = d.unitSamples;
         heard = true;

@@ -15,6 +15,8 @@ constexpr double kSearchSeconds = 4.0;
 // A keyed tone is declared when its excess variance (in units of the noise power per bin,
 // squared) reaches this.
 constexpr double kLockScore = 3.0;
+// Excess variance over squared level below which a carrier counts as less than keyed.
+constexpr double kKeyedRatio = 0.2;
 // Per-frame power (over the noise) that counts as key-down for following the drift.
 constexpr double kTrackPower = 8.0;
 constexpr double kTrackGain = 0.12;
@@ -62,8 +64,8 @@ ToneTracker::ToneTracker(double hintHz, double maxHz)
         hintHz_ = hintHz;
     const int bins = kFftSize / 2 + 1;
     power_.assign(bins, 0);
-    mean1_.assign(bins, 1);
-    mean2_.assign(bins, 2);
+    mean1_.assign(bins, 0);
+    mean2_.assign(bins, 0);
     score_.assign(bins, 0);
     tone_ = hintHz_ > 0 ? hintHz_ : 1000.0;
 }
@@ -122,20 +124,37 @@ void ToneTracker::analyse(const float* window) {
 
     const double alpha = kHop / ToneTracker::kRate / kSearchSeconds;
     for (int k = firstBin_; k <= lastBin_; ++k) {
-        const double q = std::min(power_[k] / floor, 1e6);
+        // Capped at 30 dB over the noise: a burst of clicks must not outweigh a keyed tone
+        // in the averages for long.
+        const double q = std::min(power_[k] / floor, 1e3);
         mean1_[k] += alpha * (q - mean1_[k]);
         mean2_[k] += alpha * (q * q - mean2_[k]);
     }
+    // The averages start from zero; this undoes that start's pull, so that the first
+    // seconds do not look like a carrier switching on.
+    unbias_ = unbias_ * (1 - alpha);
+    const double correction = 1 / (1 - unbias_);
     // Excess variance over what a steady carrier of the same mean power would show: a keyed
     // carrier has plenty, a steady one and plain noise none.
     int bestBin = firstBin_;
     for (int k = firstBin_; k <= lastBin_; ++k) {
         double s = 0;
+        double level = 0;
         for (int d = -1; d <= 1; ++d) {
             const int b = std::clamp(k + d, firstBin_, lastBin_);
-            const double m = mean1_[b];
-            s += mean2_[b] - m * m - (2 * m - 1);
+            const double m = mean1_[b] * correction;
+            s += mean2_[b] * correction - m * m - (2 * m - 1);
+            level += m;
         }
+        // A steady carrier shows some excess too, from the frame-to-frame jitter of the
+        // noise floor, but only a tiny fraction of its squared level; a keyed one shows
+        // about its squared level.
+        const double ratio = s / std::max(level * level / 3, 1.0);
+        if (ratio < kKeyedRatio) {
+            const double f = std::max(ratio, 0.0) / kKeyedRatio;
+            s *= f * f * f;
+        }
+
         if (hintHz_ > 0 && std::abs(k * binHz() - hintHz_) < 100)
             s *= 1.5;
         score_[k] = s;

@@ -52,6 +52,7 @@ private:
     std::vector<double> mean1_;
     std::vector<double> mean2_;
     std::vector<double> score_;
+    double unbias_ = 1;
     bool locked_ = false;
     double tone_ = 0;
     double noise_ = 0;

@@ -1,10 +1,12 @@
 // How well and how fast the beacon is heard: character error rate against SNR at several
 // speeds, for our decoder and, on the same files in the same run, for multimon-ng's Morse
-// mode behind a sox band-pass and level normalisation; CER under Rayleigh fading; false
-// characters in noise; decoding speed; memory over a long stream.
+// mode (the better of two timing setups) behind a sox band-pass and level normalisation;
+// CER under Rayleigh fading; false characters in noise; decoding speed; memory over a long
+// stream.
 //
 //   audio_bench [--quick] [--jobs N] [--chars N] [--wpm LIST] [--no-multimon] [--seed N]
-//               [--sections sweep,fading,noise,speed,memory] [--memory-minutes N]
+//               [--sections memory,speed,sweep,fading,noise] [--noise-minutes N]
+//               [--memory-minutes N]
 //
 // Every signal is synthesised from a fixed seed, so two runs print the same CER figures.
 
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -51,6 +54,14 @@ struct Settings {
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// Processor time of the calling thread: on a shared machine the wall clock also counts
+// the time others had the core.
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // Random beacon lines until they hold at least `chars` characters other than blanks.
@@ -102,15 +113,22 @@ Heard listenToFile(const std::string& path) {
     return h;
 }
 
-// multimon-ng's Morse mode with its best setup: a 100 Hz band-pass around the tone and the
-// level normalised, by sox, at the 22,050 Hz its demodulators expect; its dit length told.
-std::string multimonHears(const std::string& path, double toneHz, double wpm) {
+// multimon-ng's Morse mode behind a 100 Hz band-pass around the tone and level
+// normalisation by sox, at the 22,050 Hz its demodulators expect; told the dit length, with
+// its own timing detection (`fixedTiming` false) or with the dit and gap lengths fixed.
+std::string multimonHears(const std::string& path, double toneHz, double wpm, bool fixedTiming) {
+    const double dit = 1200 / wpm;
+    char timing[64];
+    if (fixedTiming)
+        std::snprintf(timing, sizeof timing, "-d %.0f -g %.0f -y", dit, dit);
+    else
+        std::snprintf(timing, sizeof timing, "-d %.0f", dit);
     char cmd[1024];
     std::snprintf(cmd, sizeof cmd,
                   "sox -q '%s' -t raw -e signed-integer -b 16 -c 1 -r 22050 - "
                   "sinc %.0f-%.0f norm -1 2>/dev/null | "
-                  "multimon-ng -q -c -a MORSE_CW -d %.0f -t raw - 2>/dev/null",
-                  path.c_str(), toneHz - 50, toneHz + 50, 1200 / wpm);
+                  "multimon-ng -q -c -a MORSE_CW %s -t raw - 2>/dev/null",
+                  path.c_str(), toneHz - 50, toneHz + 50, timing);
     std::string out;
     if (FILE* p = ::popen(cmd, "r")) {
         char buf[4096];
@@ -130,6 +148,15 @@ std::string multimonHears(const std::string& path, double toneHz, double wpm) {
         text += line + '\n';
     }
     return text;
+}
+
+// multimon-ng's best: the fewer errors of its two timing setups (auto timing does better
+// at 20 WPM and in fading, fixed timing at 12 and 30 WPM).
+CharacterErrors multimonBest(const std::string& sent, const std::string& path, double toneHz,
+                             double wpm) {
+    const CharacterErrors a = characterErrors(sent, multimonHears(path, toneHz, wpm, false));
+    const CharacterErrors b = characterErrors(sent, multimonHears(path, toneHz, wpm, true));
+    return a.errors <= b.errors ? a : b;
 }
 
 struct Point {
@@ -169,7 +196,7 @@ Score runPoint(const Point& p, const Settings& s, const std::string& folder) {
     sc.ours = characterErrors(sent, h.text);
     sc.oursSeconds = h.seconds;
     if (s.multimon)
-        sc.multimon = characterErrors(sent, multimonHears(path, o.toneHz, p.wpm));
+        sc.multimon = multimonBest(sent, path, o.toneHz, p.wpm);
     std::filesystem::remove(path);
     return sc;
 }
@@ -193,25 +220,34 @@ std::string percent(const CharacterErrors& e) {
     return buf;
 }
 
-// The SNR at which CER first falls to `limit` or below coming from low SNR: between the
-// highest grid point above the limit and the one above it, interpolated.
+// Where CER falls to `limit` coming up from the low end of the grid (snr ascending):
+// interpolated between the last point above the limit and the first at or under it. A
+// point above the limit at a higher SNR still (a lost line, say) is named after it.
 std::string crossing(const std::vector<double>& snr, const std::vector<double>& cer, double limit) {
-    // snr ascending. Find the highest point whose CER exceeds the limit.
-    int worst = -1;
-    for (int i = 0; i < int(snr.size()); ++i)
-        if (cer[std::size_t(i)] > limit)
-            worst = i;
-    char buf[48];
-    if (worst < 0) {
-        std::snprintf(buf, sizeof buf, "<= %+.0f dB", snr.front());
-    } else if (worst + 1 >= int(snr.size())) {
-        std::snprintf(buf, sizeof buf, ">  %+.0f dB", snr.back());
+    std::size_t first = 0;
+    while (first < snr.size() && cer[first] > limit)
+        ++first;
+    char buf[96];
+    int n;
+    if (first == snr.size())
+        return "not on the grid (above " + std::to_string(int(snr.back())) + " dB)";
+    if (first == 0) {
+        n = std::snprintf(buf, sizeof buf, "at or below %+.0f dB", snr.front());
     } else {
-        const auto a = std::size_t(worst), b = a + 1;
+        const std::size_t a = first - 1, b = first;
         const double t = (cer[a] - limit) / (cer[a] - cer[b]);
-        std::snprintf(buf, sizeof buf, "%+.1f dB", snr[a] + t * (snr[b] - snr[a]));
+        n = std::snprintf(buf, sizeof buf, "%+.1f dB", snr[a] + t * (snr[b] - snr[a]));
     }
-    return buf;
+    std::string out(buf, std::size_t(n));
+    std::size_t worst = first;
+    for (std::size_t i = first; i < snr.size(); ++i)
+        if (cer[i] > cer[worst])
+            worst = i;
+    if (cer[worst] > limit) {
+        std::snprintf(buf, sizeof buf, " (but %.2f %% at %+.0f dB)", 100 * cer[worst], snr[worst]);
+        out += buf;
+    }
+    return out;
 }
 
 void sweep(const Settings& s, const std::string& folder) {
@@ -223,7 +259,7 @@ void sweep(const Settings& s, const std::string& folder) {
     for (double wpm : s.wpms) {
         // The grid follows the speed: a unit's energy grows as the speed falls.
         const double shift = 10 * std::log10(wpm / 20);
-        const int hi = int(std::ceil((s.quick ? 3 : 5) + shift));
+        const int hi = int(std::ceil((s.quick ? 3 : 6) + shift));
         const int lo = int(std::floor((s.quick ? -10 : -12) + shift));
         std::vector<double> grid;
         for (int snr = lo; snr <= hi; ++snr)
@@ -307,8 +343,7 @@ void noise(const Settings& s, const std::string& folder) {
         writeRecording(path, n.samples, n.sampleRate, RecordingFormat::WavFloat);
         counts[i].first = characterErrors("", listenToFile(path).text).errors;
         if (s.multimon)
-            counts[i].second =
-                characterErrors("", multimonHears(path, cases[i].o.toneHz, 20)).errors;
+            counts[i].second = multimonBest("", path, cases[i].o.toneHz, 20).errors;
         std::filesystem::remove(path);
     });
     const double scale = 10 / s.noiseMinutes;
@@ -330,13 +365,16 @@ void speed(const Settings& s) {
         const Signal sig = synthesize(linesOf(s.quick ? 150 : 400, s.seed), o, s.seed);
         BeaconListener listener(rate);
         const auto start = Clock::now();
+        const double cpuStart = threadSeconds();
         for (std::size_t i = 0; i < sig.samples.size(); i += 4096)
             listener.push(sig.samples.data() + i,
                           std::min<std::size_t>(4096, sig.samples.size() - i));
         listener.finish();
-        const double t = seconds(Clock::now() - start);
-        std::printf("  %5.0f Hz: %.0f s of audio in %.2f s: %.0f x real time\n", rate,
-                    sig.seconds(), t, sig.seconds() / t);
+        const double cpu = threadSeconds() - cpuStart;
+        const double wall = seconds(Clock::now() - start);
+        std::printf("  %5.0f Hz: %.0f s of audio in %.2f s of processor time (%.2f s on the "
+                    "clock): %.0f x real time\n",
+                    rate, sig.seconds(), cpu, wall, sig.seconds() / cpu);
     }
     std::fflush(stdout);
 }
@@ -373,7 +411,7 @@ void memory(const Settings& s) {
                  "usage: audio_bench [--quick] [--jobs N] [--chars N] [--wpm 12,20,30]\n"
                  "                   [--no-multimon] [--seed N] [--sections LIST]\n"
                  "                   [--noise-minutes N] [--memory-minutes N]\n"
-                 "  sections: sweep,fading,noise,speed,memory (default: all)\n"
+                 "  sections: memory,speed,sweep,fading,noise (default: all)\n"
                  "  --quick: 20 WPM only, a narrower grid, 300 characters a point,\n"
                  "           2 minutes of noise, 20 minutes of stream\n");
     std::exit(status);
@@ -446,6 +484,9 @@ int main(int argc, char** argv) {
             .string();
     std::filesystem::create_directories(folder);
     const auto start = Clock::now();
+    // Memory first, while the process holds nothing else.
+    if (s.sections.count("memory"))
+        memory(s);
     if (s.sections.count("speed"))
         speed(s);
     if (s.sections.count("sweep"))
@@ -454,8 +495,6 @@ int main(int argc, char** argv) {
         fading(s, folder);
     if (s.sections.count("noise"))
         noise(s, folder);
-    if (s.sections.count("memory"))
-        memory(s);
     std::filesystem::remove_all(folder);
     std::printf("\n(audio benchmark: %.0f s)\n", seconds(Clock::now() - start));
     return 0;

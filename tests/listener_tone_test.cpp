@@ -1,0 +1,96 @@
+// Tests of the tone search and tracking: it finds a keyed carrier anywhere in the band,
+// passes over a steady one, follows a drift and measures the noise beside the tone.
+#include "audio/beacon_synth.h"
+#include "audio/tone_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kestavo::audio;
+
+// Runs a tracker over 8 kHz samples and returns it.
+void track(ToneTracker& tracker, const std::vector<float>& x, std::size_t upTo = SIZE_MAX) {
+    upTo = std::min(upTo, x.size());
+    for (std::size_t i = 0; i + ToneTracker::kFftSize <= upTo; i += ToneTracker::kHop)
+        tracker.analyse(x.data() + i);
+}
+
+synth::Signal keyed(double toneHz, double snrDb, double drift = 0, double interfererOffset = 0,
+                    double interfererDb = 0) {
+    synth::SynthOptions o;
+    o.toneHz = toneHz;
+    o.snrDb = snrDb;
+    o.driftHzPerSecond = drift;
+    o.interfererOffsetHz = interfererOffset;
+    o.interfererDb = interfererDb;
+    return synth::synthesize({"AS2 00 01 2A 0 0123 8F 0", "AS3 1 0 1 1 8C 0"}, o, 7);
+}
+
+class ToneSearch : public ::testing::TestWithParam<double> {};
+
+TEST_P(ToneSearch, FindsAKeyedToneAnywhereInTheBand) {
+    const double hz = GetParam();
+    const synth::Signal s = keyed(hz, -6);
+    ToneTracker tracker(0, 3500);
+    track(tracker, s.samples);
+    EXPECT_TRUE(tracker.locked());
+    EXPECT_NEAR(tracker.currentTone(), hz, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, ToneSearch, ::testing::Values(300.0, 1000.0, 2500.0, 3300.0));
+
+TEST(ToneSearch, PassesOverASteadyCarrierStrongerThanTheBeacon) {
+    const synth::Signal s = keyed(1000, -3, 0, 150, 10);
+    ToneTracker tracker(0, 3500);
+    track(tracker, s.samples);
+    EXPECT_NEAR(tracker.currentTone(), 1000, 5.0);
+}
+
+TEST(ToneSearch, FollowsADrift) {
+    // 10 Hz/s over the two lines: well over 100 Hz from start to end.
+    const synth::Signal s = keyed(900, 0, 10);
+    ToneTracker tracker(0, 3500);
+    track(tracker, s.samples);
+    const double endTone = 900 + 10 * s.lines.back().endSeconds;
+    EXPECT_NEAR(tracker.currentTone(), endTone, 8.0);
+    // The history keeps the earlier tone for the frames that are still to be mixed.
+    const auto frameAt = [](double seconds) {
+        return static_cast<std::int64_t>(seconds * ToneTracker::kRate / ToneTracker::kHop);
+    };
+    const double t = s.lines.back().endSeconds - 4;
+    EXPECT_NEAR(tracker.toneAt(frameAt(t)), 900 + 10 * t, 10.0);
+}
+
+TEST(ToneSearch, NoiseAloneLocksOnNothing) {
+    synth::SynthOptions o;
+    o.snrDb = 0;
+    const synth::Signal s = synth::noiseOnly(20, o, 3);
+    ToneTracker tracker(0, 3500);
+    track(tracker, s.samples);
+    EXPECT_FALSE(tracker.locked());
+}
+
+TEST(ToneSearch, MeasuresTheNoiseBesideTheToneAtAnyLevel) {
+    // White noise of variance v per sample must read as v, whatever the level and
+    // whatever the keyed tone does.
+    for (double scale : {1e-3, 1.0, 100.0}) {
+        synth::SynthOptions o;
+        o.snrDb = 0;
+        synth::Signal s = keyed(1200, 0);
+        for (float& x : s.samples)
+            x *= static_cast<float>(scale);
+        ToneTracker tracker(0, 3500);
+        track(tracker, s.samples);
+        // Noise of the signal: carrier power over SNR spread over 4 kHz against 2.5 kHz.
+        const double carrier = 0.25 * 0.25 / 2 * scale * scale;
+        const double variance = carrier * 4000 / 2500;
+        EXPECT_NEAR(tracker.noiseAt(tracker.frames() - 1) / variance, 1.0, 0.25) << scale;
+    }
+}
+
+} // namespace
