@@ -224,7 +224,7 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
     }
     const long longest = std::min(kLongestStretch, static_cast<long>(kLongestStretchUnits * unit));
     const long pause =
-        std::max<long>(static_cast<long>(1.5 * kBasebandRate), static_cast<long>(16 * unit));
+        std::max<long>(static_cast<long>(1.2 * kBasebandRate), static_cast<long>(12 * unit));
     if (inStretch && basebandTotal - lastActive > pause) {
         const long end = std::min(basebandTotal, lastActive + kTail);
         decode(stretchStart, end);
