@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 namespace kestavo::audio {
 
@@ -26,6 +26,10 @@ constexpr double kFastestWpm = 40;
 
 // Log priors of the timing between characters.
 constexpr float kWordSpacePrior = -1.0f;
+// Each unit of silence inside a line beyond the shortest word space costs this much: the
+// pause between two lines is much longer than a word space, so a long silence is more
+// likely a line break than a space.
+constexpr double kSpaceDecayPerUnit = 0.5;
 constexpr float kTruncatedLine = -10.0f;
 // Energy of one piece over the noise density beyond which a signal counts as this strong.
 constexpr double kLargestUnitSnr = 30;
@@ -241,7 +245,8 @@ std::vector<float> amplitudeTrack(const std::vector<Cd>& prefix, double unit, do
     std::vector<double> level(n);
     std::vector<double> win;
     for (int b = 0; b < n; ++b) {
-        win.assign(energy.begin() + std::max(0, b - half), energy.begin() + std::min(n, b + half + 1));
+        win.assign(energy.begin() + std::max(0, b - half),
+                   energy.begin() + std::min(n, b + half + 1));
         const double top = percentile(win, 0.8);
         level[b] = std::max(top - 1, 1.0) / len; // at least 0 dB per unit
     }
@@ -379,7 +384,9 @@ private:
     int samples_ = 0;
 
     int start(int j) const { return static_cast<int>(std::lround(j * frame_)); }
-    int framesOf(double samples) const { return std::max(1, static_cast<int>(std::lround(samples / frame_))); }
+    int framesOf(double samples) const {
+        return std::max(1, static_cast<int>(std::lround(samples / frame_)));
+    }
     float charScore(int symbol, int j) const {
         const int s0 = start(j);
         const Template& tp = model_.templates[symbol];
@@ -411,6 +418,7 @@ SearchResult Search::run() {
     const int gapMax = framesOf(4.5 * u);
     const int spaceAfter = framesOf(5.0 * u);
     const int lineAfter = framesOf(6.0 * u);
+    const auto spaceDecay = static_cast<float>(kSpaceDecayPerUnit / kFramesPerUnit);
     const int T = frames_;
     const int span = T + longest + gapMax + lineAfter + 2;
 
@@ -470,8 +478,8 @@ SearchResult Search::run() {
             const float s = S[at(j, g)];
             if (s == kNone)
                 continue;
-            if (s > S[at(j + 1, g)]) {
-                S[at(j + 1, g)] = s;
+            if (s - spaceDecay > S[at(j + 1, g)]) {
+                S[at(j + 1, g)] = s - spaceDecay;
                 sb[at(j + 1, g)] = 1;
             }
             if (s > V[at(j, g)]) {
@@ -532,15 +540,13 @@ SearchResult Search::run() {
     int j = endFrame;
     int g = endState;
     enum { InV, InW, InS } where = endInW ? InW : InV;
-    bool pendingSpace = false;
     std::vector<CharEvent> rev;
     while (!(where == InV && j == 0 && g == BeaconGrammar::kIdle)) {
         if (where == InW) {
             const WBack b = wb[at(j, g)];
-            CharEvent ev{b.symbol, b.state, b.from, pendingSpace, false,
-                         score[static_cast<std::size_t>(b.from) * C + b.symbol], 0};
-            pendingSpace = false;
-            rev.push_back(ev);
+            // A word space before this character is marked when the trace reaches it.
+            rev.push_back({b.symbol, b.state, b.from, false, false,
+                           score[static_cast<std::size_t>(b.from) * C + b.symbol], 0});
             j = b.from;
             g = b.state;
             where = InV;
@@ -644,8 +650,8 @@ std::vector<float> refineAmplitude(const std::vector<Cd>& prefix, const Model& m
         // Far from any heard element the blind level stands; near them the measured one.
         const double blindPower = double(blind[s]) * blind[s];
         const double trust = weights / (weights + model.timing.unit);
-        const double power = weights > 0 ? trust * sum / weights + (1 - trust) * blindPower
-                                         : blindPower;
+        const double power =
+            weights > 0 ? trust * sum / weights + (1 - trust) * blindPower : blindPower;
         amp[s] = static_cast<float>(std::sqrt(std::max(power, 1.0 / model.timing.unit)));
     }
     return amp;
@@ -685,13 +691,20 @@ double logBesselI0(double x) {
     x = std::abs(x);
     if (x < 3.75) {
         const double t = (x / 3.75) * (x / 3.75);
-        return std::log(1 + t * (3.5156229 + t * (3.0899424 + t * (1.2067492 +
-                        t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
+        return std::log(
+            1 + t * (3.5156229 +
+                     t * (3.0899424 +
+                          t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
     }
     const double t = 3.75 / x;
-    const double p = 0.39894228 + t * (0.01328592 + t * (0.00225319 + t * (-0.00157565 +
-                     t * (0.00916281 + t * (-0.02057706 + t * (0.02635537 +
-                     t * (-0.01647633 + t * 0.00392377)))))));
+    const double p =
+        0.39894228 +
+        t * (0.01328592 +
+             t * (0.00225319 +
+                  t * (-0.00157565 +
+                       t * (0.00916281 +
+                            t * (-0.02057706 +
+                                 t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
     return x + std::log(p) - 0.5 * std::log(x);
 }
 
@@ -728,7 +741,8 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
         if (t.unit <= 0 || window > 0.8 * t.unit)
             continue;
         if (traceOn(1))
-            std::fprintf(stderr, "  window %d unit %.2f weight %.2f cost %.3f runs %zu\n", window, t.unit, t.weight, cost, runs.on.size());
+            std::fprintf(stderr, "  window %d unit %.2f weight %.2f cost %.3f runs %zu\n", window,
+                         t.unit, t.weight, cost, runs.on.size());
         if (cost < coarseCost) {
             coarseCost = cost;
             coarse = t;
@@ -747,8 +761,9 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     Model model;
     const SearchResult result = searchBest(prefix, amp, coarse, model, closeness, rate);
     if (traceOn(1))
-        std::fprintf(stderr, "stretch %d samples: coarse unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m, unit, coarse.weight,
-                     model.timing.unit, model.timing.weight, result.score);
+        std::fprintf(stderr,
+                     "stretch %d samples: coarse unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n",
+                     m, unit, coarse.weight, model.timing.unit, model.timing.weight, result.score);
     const double frame = model.timing.unit / kFramesPerUnit;
     const double u = model.timing.unit;
 

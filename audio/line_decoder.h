@@ -19,8 +19,8 @@ struct DecodedLine {
 };
 
 struct LineDecoderOptions {
-    double sampleRate = 500;  // of the baseband
-    double wpmHint = 0;       // 0: unknown
+    double sampleRate = 500; // of the baseband
+    double wpmHint = 0;      // 0: unknown
 };
 
 /// Decodes a stretch of baseband; lines come out in order.

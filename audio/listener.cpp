@@ -222,10 +222,9 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
     } else if (++quietBlocks >= kQuietBlocks) {
         quietAt = basebandTotal - quietBlocks * kBlock * kSubBlock / 2;
     }
-    const long longest =
-        std::min(kLongestStretch, static_cast<long>(kLongestStretchUnits * unit));
-    const long pause = std::max<long>(static_cast<long>(1.5 * kBasebandRate),
-                                      static_cast<long>(16 * unit));
+    const long longest = std::min(kLongestStretch, static_cast<long>(kLongestStretchUnits * unit));
+    const long pause =
+        std::max<long>(static_cast<long>(1.2 * kBasebandRate), static_cast<long>(12 * unit));
     if (inStretch && basebandTotal - lastActive > pause) {
         const long end = std::min(basebandTotal, lastActive + kTail);
         decode(stretchStart, end);
@@ -337,7 +336,9 @@ void BeaconListener::finish() {
     s.flush();
 }
 
-std::vector<HeardLine> BeaconListener::takeLines() { return std::exchange(state_->lines, {}); }
+std::vector<HeardLine> BeaconListener::takeLines() {
+    return std::exchange(state_->lines, {});
+}
 
 double BeaconListener::toneHz() const {
     return state_->heard && state_->tracker ? state_->tracker->currentTone() : 0;

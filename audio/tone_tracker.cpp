@@ -216,16 +216,16 @@ void ToneTracker::analyse(const float* window) {
 double ToneTracker::toneAt(std::int64_t frame) const {
     if (frames_ == 0)
         return tone_;
-    frame = std::clamp<std::int64_t>(frame, std::max<std::int64_t>(0, frames_ - kHistory),
-                                     frames_ - 1);
+    frame =
+        std::clamp<std::int64_t>(frame, std::max<std::int64_t>(0, frames_ - kHistory), frames_ - 1);
     return toneHistory_[frame % kHistory];
 }
 
 double ToneTracker::noiseAt(std::int64_t frame) const {
     if (frames_ == 0)
         return 1;
-    frame = std::clamp<std::int64_t>(frame, std::max<std::int64_t>(0, frames_ - kHistory),
-                                     frames_ - 1);
+    frame =
+        std::clamp<std::int64_t>(frame, std::max<std::int64_t>(0, frames_ - kHistory), frames_ - 1);
     return noiseHistory_[frame % kHistory];
 }
 

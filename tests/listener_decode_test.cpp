@@ -71,8 +71,7 @@ TEST_P(CleanLines, DecodeExactly) {
 
 INSTANTIATE_TEST_SUITE_P(SpeedsTonesRates, CleanLines,
                          ::testing::Values(CleanCase{10, 1000, 8000}, CleanCase{20, 300, 8000},
-                                           CleanCase{30, 2500, 8000},
-                                           CleanCase{20, 1000, 48000},
+                                           CleanCase{30, 2500, 8000}, CleanCase{20, 1000, 48000},
                                            CleanCase{25, 700, 11025}));
 
 TEST(Listener, ReportsToneAndSpeedOnceItHearsALine) {
@@ -126,16 +125,15 @@ TEST_P(ImpairedLines, StayUnderTheirErrorLimit) {
     o.sampleRate = 48000;
     const synth::Signal s = synth::synthesize(kLines, o, 22);
     const auto heard = listen(s.samples, s.sampleRate, 4096);
-    EXPECT_LE(synth::characterErrorRate(s.text(), joined(heard)), c.limit)
-        << c.name << "\n"
-        << joined(heard);
+    EXPECT_LE(synth::characterErrorRate(s.text(), joined(heard)), c.limit) << c.name << "\n"
+                                                                           << joined(heard);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Impairments, ImpairedLines,
-    ::testing::Values(ImpairedCase{"fading", 10, 0.3, false, 0, 0.2},
-                      ImpairedCase{"agc and interferer", 0, 0, true, -200, 0.05},
-                      ImpairedCase{"interferer", -3, 0, false, 120, 0.05}));
+INSTANTIATE_TEST_SUITE_P(Impairments, ImpairedLines,
+                         ::testing::Values(ImpairedCase{"fading", 10, 0.3, false, 0, 0.2},
+                                           ImpairedCase{"agc and interferer", 0, 0, true, -200,
+                                                        0.05},
+                                           ImpairedCase{"interferer", -3, 0, false, 120, 0.05}));
 
 TEST(Listener, NoiseAloneGivesNoText) {
     for (bool agc : {false, true}) {
@@ -208,9 +206,9 @@ TEST(Listener, AbsurdRatesAreRefusedQuietly) {
     std::vector<float> x(20000);
     for (float& v : x)
         v = u(rng);
-    for (double rate : {0.0, -8000.0, 1.0, 999.0, 1e7, 1e300,
-                        std::numeric_limits<double>::quiet_NaN(),
-                        std::numeric_limits<double>::infinity()}) {
+    for (double rate :
+         {0.0, -8000.0, 1.0, 999.0, 1e7, 1e300, std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::infinity()}) {
         BeaconListener l(rate, {std::numeric_limits<double>::quiet_NaN(), -5});
         l.push(x.data(), x.size());
         l.finish();
