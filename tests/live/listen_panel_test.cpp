@@ -31,6 +31,21 @@ int changesOf(QPlainTextEdit* box, const std::function<void()>& edit) {
     return changes;
 }
 
+// Opens the Listen panel, picks the test input and clicks Start; null (with the test failed)
+// when the input is not listed.
+ListenPanel* listenToTestInput(kestavo::Form1& form) {
+    form.showListenPanel();
+    ListenPanel* panel = form.listenPanel();
+    const int cwin = panel->inputs->findText("cwin");
+    EXPECT_GE(cwin, 0) << "the test input is not listed";
+    if (cwin < 0)
+        return nullptr;
+    panel->inputs->setCurrentIndex(cwin);
+    QTest::mouseClick(panel->start, Qt::LeftButton);
+    EXPECT_TRUE(panel->listening()) << panel->message->text().toStdString();
+    return panel;
+}
+
 } // namespace
 
 TEST(HeardLines, AppendAtTheEndAsOneEditThatDecodes) {
@@ -111,14 +126,8 @@ TEST(ListenPanelWithServer, HeardLinesAppearInTheInputBoxAndDecode) {
     auto form = openMainWindow();
     ASSERT_TRUE(form);
     form->Text8->setPlainText("AS1 BEFORE");
-    form->showListenPanel();
-    ListenPanel* panel = form->listenPanel();
-    ASSERT_TRUE(panel);
-    const int cwin = panel->inputs->findText("cwin");
-    ASSERT_GE(cwin, 0) << "the test input is not listed";
-    panel->inputs->setCurrentIndex(cwin);
-    QTest::mouseClick(panel->start, Qt::LeftButton);
-    ASSERT_TRUE(panel->listening()) << panel->message->text().toStdString();
+    ListenPanel* panel = listenToTestInput(*form);
+    ASSERT_TRUE(panel && panel->listening());
     const auto frames = form->store().storeOf(ChannelGroup::AS2).frameCount();
     QProcess player;
     player.start("paplay", {"--device=cwsink", wav});
@@ -140,14 +149,8 @@ TEST(ListenPanelWithServer, ListsTheTestInputAndEndsWithAMessageWhenTheServerSto
     auto form = openMainWindow();
     ASSERT_TRUE(form);
     form->Text8->setPlainText("AS1 KEEP");
-    form->showListenPanel();
-    ListenPanel* panel = form->listenPanel();
-    ASSERT_TRUE(panel);
-    const int cwin = panel->inputs->findText("cwin");
-    ASSERT_GE(cwin, 0) << "the test input is not listed";
-    panel->inputs->setCurrentIndex(cwin);
-    QTest::mouseClick(panel->start, Qt::LeftButton);
-    ASSERT_TRUE(panel->listening()) << panel->message->text().toStdString();
+    ListenPanel* panel = listenToTestInput(*form);
+    ASSERT_TRUE(panel && panel->listening());
     EXPECT_FALSE(panel->start->isEnabled());
     EXPECT_TRUE(panel->stop->isEnabled());
     EXPECT_EQ(ListenPanel::rememberedInput(), panel->inputs->currentData().toByteArray());
