@@ -750,20 +750,38 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     }
     if (coarse.unit <= 0)
         return lines;
-    const double unit = coarse.unit;
-    // A strong signal gives its level in a unit or two, so the level can follow a fade
-    // closely; a weak one needs longer.
-    std::vector<float> amp = amplitudeTrack(prefix, unit, kAmplitudeReach * rate);
-    const double strength = lineStrength(amp, unit);
-    const double closeness = std::clamp(std::sqrt(kSteadyUnitSnr / strength), 0.25, 1.0);
-    if (closeness < 1)
-        amp = amplitudeTrack(prefix, unit, std::max(closeness * kAmplitudeReach * rate, 3 * unit));
+    // Heavy noise can mislead the estimate from hard decisions; the speed of the line
+    // heard before is then tried too, and the likelier decode kept.
+    std::vector<Timing> candidates{coarse};
+    if (options.unitGuess > 0 && std::abs(options.unitGuess / coarse.unit - 1) > 0.04)
+        candidates.push_back({options.unitGuess, coarse.weight});
+    std::vector<float> amp;
     Model model;
-    const SearchResult result = searchBest(prefix, amp, coarse, model, closeness, rate);
-    if (traceOn(1))
-        std::fprintf(stderr,
-                     "stretch %d samples: coarse unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n",
-                     m, unit, coarse.weight, model.timing.unit, model.timing.weight, result.score);
+    SearchResult result;
+    for (const Timing& candidate : candidates) {
+        const double unit = candidate.unit;
+        // A strong signal gives its level in a unit or two, so the level can follow a fade
+        // closely; a weak one needs longer.
+        std::vector<float> a = amplitudeTrack(prefix, unit, kAmplitudeReach * rate);
+        const double strength = lineStrength(a, unit);
+        const double closeness = std::clamp(std::sqrt(kSteadyUnitSnr / strength), 0.25, 1.0);
+        if (closeness < 1)
+            a = amplitudeTrack(prefix, unit,
+                               std::max(closeness * kAmplitudeReach * rate, 3 * unit));
+        Model mo;
+        SearchResult r = searchBest(prefix, a, candidate, mo, closeness, rate);
+        if (traceOn(1))
+            std::fprintf(stderr,
+                         "stretch %d samples: unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m,
+                         unit, candidate.weight, mo.timing.unit, mo.timing.weight, r.score);
+        if (r.score > result.score) {
+            result = std::move(r);
+            model = std::move(mo);
+            amp = std::move(a);
+        }
+    }
+    if (result.chars.empty())
+        return lines;
     const double frame = model.timing.unit / kFramesPerUnit;
     const double u = model.timing.unit;
 

@@ -21,6 +21,7 @@ struct DecodedLine {
 struct LineDecoderOptions {
     double sampleRate = 500; // of the baseband
     double wpmHint = 0;      // 0: unknown
+    double unitGuess = 0;    // unit of the line heard before (samples); 0: none
 };
 
 /// Decodes a stretch of baseband; lines come out in order.

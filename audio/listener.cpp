@@ -34,6 +34,7 @@ constexpr double kLowPassHz = 70;
 constexpr int kSubBlock = 10;
 constexpr int kBlock = 5;
 constexpr double kActiveLevel = 3.5;
+constexpr double kActiveLevelOfThree = 2.5;
 // A stretch starts this long before its first activity and ends this long after its last.
 constexpr long kLead = 500;
 constexpr long kTail = 250;
@@ -80,6 +81,7 @@ struct BeaconListener::State {
     std::complex<float> sub;
     int subCount = 0;
     double blockSum = 0;
+    double previousLevels[2] = {1, 1};
     int blockCount = 0;
     bool inStretch = false;
     long stretchStart = 0;
@@ -208,7 +210,12 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
     subCount = 0;
     if (++blockCount < kBlock)
         return;
-    const bool active = blockSum / kBlock > kActiveLevel;
+    // A weak signal may not lift one block far enough; three blocks together then do.
+    const double level = blockSum / kBlock;
+    const double recent = (level + previousLevels[0] + previousLevels[1]) / 3;
+    previousLevels[1] = previousLevels[0];
+    previousLevels[0] = level;
+    const bool active = level > kActiveLevel || recent > kActiveLevelOfThree;
     blockSum = 0;
     blockCount = 0;
 
@@ -259,6 +266,8 @@ void BeaconListener::State::decode(long from, long to) {
     LineDecoderOptions options;
     options.sampleRate = kBasebandRate;
     options.wpmHint = hints.wpm;
+    if (heard)
+        options.unitGuess = unit;
     for (DecodedLine& d : decodeStretch(stretch, options)) {
         HeardLine line;
         line.text = std::move(d.text);

@@ -81,6 +81,11 @@ TEST_P(SearchDecodes, KeyedEnvelopeGivesItsText) {
         EXPECT_GE(conf, 0.0f);
         EXPECT_LE(conf, 1.0f);
     }
+    // The previous line's speed, offered as a guess, must not mislead it when it is wrong.
+    options.unitGuess = c.unit * 1.5;
+    const auto guessed = decodeStretch(keyText(c.text, c.unit, c.amplitude, 1), options);
+    ASSERT_EQ(guessed.size(), 1u);
+    EXPECT_EQ(guessed[0].text, lines[0].text);
 }
 
 // Units of 15, 30 and 75 samples are 40, 20 and 8 WPM. An amplitude of 3 per sample is a
