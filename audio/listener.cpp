@@ -22,6 +22,9 @@ constexpr double kHighestRate = 1'000'000;
 // The mixer runs this far behind the spectrum, so that the tone is known before its
 // samples are mixed (and a tone found late applies to the start of the signal too).
 constexpr int kDelay = 3 * 8000;
+// Live: 0.15 s of look-ahead, and a pause of 8 units (at least 0.45 s) ends a line; word
+// spaces are 7 units.
+constexpr int kLiveDelay = 1200;
 constexpr int kRingSize = 32768; // >= kDelay + ToneTracker::kFftSize
 // Baseband: 16 samples at 8 kHz summed, 500 samples a second.
 constexpr int kDecimation = 16;
@@ -160,7 +163,7 @@ void BeaconListener::State::feed8k(const float* x, std::size_t n) {
                 window[k] = ring[(first + k) % kRingSize];
             tracker->analyse(window.data());
         }
-        while (total - mixed > kDelay)
+        while (total - mixed > (hints.live ? kLiveDelay : kDelay))
             mixOne();
     }
 }
@@ -231,7 +234,9 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
     }
     const long longest = std::min(kLongestStretch, static_cast<long>(kLongestStretchUnits * unit));
     const long pause =
-        std::max<long>(static_cast<long>(1.2 * kBasebandRate), static_cast<long>(12 * unit));
+        hints.live
+            ? std::max<long>(static_cast<long>(0.45 * kBasebandRate), static_cast<long>(8 * unit))
+            : std::max<long>(static_cast<long>(1.2 * kBasebandRate), static_cast<long>(12 * unit));
     if (inStretch && basebandTotal - lastActive > pause) {
         const long end = std::min(basebandTotal, lastActive + kTail);
         decode(stretchStart, end);

@@ -23,6 +23,10 @@ struct HeardLine {
 struct ListenHints {
     double wpm = 0;
     double toneHz = 0;
+    /// Listening live: each line comes out within about a second of its end, for a little
+    /// less sensitivity (the tone is followed with less look-ahead, and a shorter pause
+    /// ends a line). Recordings are heard with the full look-ahead.
+    bool live = false;
 };
 
 /// Streaming decoder: push samples in blocks of any size; lines come out as they end.

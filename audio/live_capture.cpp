@@ -136,7 +136,9 @@ struct LiveCapture::Worker {
             return false;
         }
         deviceId = id;
-        listener = std::make_unique<BeaconListener>(kSampleRate, hints);
+        ListenHints liveHints = hints;
+        liveHints.live = true;
+        listener = std::make_unique<BeaconListener>(kSampleRate, liveHints);
         carry.clear();
         recent.assign(kSpectrumSamples, 0.0f);
         sinceStatus = 0;

@@ -1,9 +1,9 @@
 // Latency of listening live: a synthetic beacon recording is played into the private sound
-// server's sink (scripts/bench_live runs this under tests/live/with_pulse.sh) while both
-// kestavo_listen --live and the window's Listen panel listen to its test input. For each
-// line, the time from the end of the line in the played audio to its line on the command
-// line's output and in the input box; and the character error rate of each against the same
-// recording read from the file.
+// server's sink (scripts/bench_live runs this under tests/live/with_pulse.sh) while
+// kestavo_listen --live listens to its test input, then once more while the window's Listen
+// panel does. For each line, the time from the end of the line in the played audio to its
+// line on the command line's output and in the input box; and the character error rate of
+// each against the same recording read from the file.
 // Usage: live_latency_probe KESTAVO_LISTEN [WPM] [LINES]
 #include "app/form1.h"
 #include "app/listen_panel.h"
@@ -44,6 +44,47 @@ void printLatencies(const char* who, const std::vector<double>& seconds) {
                 s.back());
 }
 
+// Heard lines with the time each arrived (ms on `clock`).
+using Arrivals = std::vector<std::pair<qint64, std::string>>;
+
+// Plays `wav` once the capture streams are open and gives the time it started (ms on
+// `clock`), or -1 when they never opened.
+qint64 playWhenListening(const QString& wav, const QElapsedTimer& clock) {
+    if (!QTest::qWaitFor([] { return captureStreams() >= 1; }, 15000))
+        return -1;
+    // A new capture stream's first data comes late; the beacon is not there yet either.
+    QTest::qWait(2500);
+    QProcess player;
+    const qint64 start = clock.elapsed();
+    player.start("paplay", {"--device=cwsink", wav});
+    while (player.state() != QProcess::NotRunning)
+        QTest::qWait(20);
+    QTest::qWait(3000);
+    return start;
+}
+
+// Each heard line matched to the sent line it reads closest to: the time from the end of
+// that line in the played audio to the line's arrival. All heard text goes to `text`.
+std::vector<double> latencies(const Arrivals& heard, const Signal& sent, qint64 playStart,
+                              std::string& text) {
+    std::vector<double> out;
+    for (const auto& [at, line] : heard) {
+        text += line + "\n";
+        std::size_t best = 0;
+        double bestRate = 2;
+        for (std::size_t i = 0; i < sent.lines.size(); ++i) {
+            const double r = characterErrorRate(sent.lines[i].text, line);
+            if (r < bestRate) {
+                bestRate = r;
+                best = i;
+            }
+        }
+        if (bestRate < 0.5)
+            out.push_back(double(at - playStart) / 1000.0 - sent.lines[best].endSeconds);
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +97,7 @@ int main(int argc, char** argv) {
     }
     const QString listenPath = QString::fromLocal8Bit(argv[1]);
     const double wpm = argc > 2 ? std::atof(argv[2]) : 20;
-    const int lineCount = argc > 3 ? std::atoi(argv[3]) : 6;
+    const int lineCount = argc > 3 ? std::atoi(argv[3]) : 4;
 
     QTemporaryDir dir;
     SynthOptions o;
@@ -68,11 +109,11 @@ int main(int argc, char** argv) {
     if (!writeRecording(wav.toStdString(), sent.samples, sent.sampleRate, RecordingFormat::Wav16)
              .empty())
         return 1;
-
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::pair<qint64, std::string>> cliLines, boxLines;
 
+    // The command line alone.
+    Arrivals cliLines;
     QProcess cli;
     QByteArray pending;
     QObject::connect(&cli, &QProcess::readyReadStandardOutput, [&] {
@@ -84,7 +125,12 @@ int main(int argc, char** argv) {
         }
     });
     cli.start(listenPath, {"--live", "--device", "cwin"});
+    const qint64 cliStart = playWhenListening(wav, clock);
+    cli.terminate();
+    cli.waitForFinished(10000);
 
+    // Then the window alone.
+    Arrivals boxLines;
     kestavo::Form1 form;
     form.load(QDir::tempPath() + "/no-such-folder");
     form.show();
@@ -102,53 +148,24 @@ int main(int argc, char** argv) {
             boxLines.emplace_back(clock.elapsed(), lines[i].toStdString());
         boxLineCount = int(lines.size());
     });
-
-    if (!QTest::qWaitFor([] { return captureStreams() >= 2; }, 15000)) {
-        std::fprintf(stderr, "live_latency_probe: the captures did not open\n");
-        return 1;
-    }
-    QTest::qWait(500);
-    QProcess player;
-    const qint64 playStart = clock.elapsed();
-    player.start("paplay", {"--device=cwsink", wav});
-    while (player.state() != QProcess::NotRunning)
-        QTest::qWait(20);
-    QTest::qWait(3000);
-    cli.terminate();
-    cli.waitForFinished(10000);
+    const qint64 boxStart = playWhenListening(wav, clock);
     panel->stopListening();
     QTest::qWait(200);
+    if (cliStart < 0 || boxStart < 0) {
+        std::fprintf(stderr, "live_latency_probe: the capture did not open\n");
+        return 1;
+    }
 
     QProcess fromFile;
     fromFile.start(listenPath, {wav});
     fromFile.waitForFinished(120000);
     const std::string fileText = fromFile.readAllStandardOutput().trimmed().toStdString();
 
-    // Each heard line is matched to the sent line it reads closest to.
-    auto latencies = [&](const std::vector<std::pair<qint64, std::string>>& heard,
-                         std::string& text) {
-        std::vector<double> out;
-        for (const auto& [at, line] : heard) {
-            text += line + "\n";
-            std::size_t best = 0;
-            double bestRate = 2;
-            for (std::size_t i = 0; i < sent.lines.size(); ++i) {
-                const double r = characterErrorRate(sent.lines[i].text, line);
-                if (r < bestRate) {
-                    bestRate = r;
-                    best = i;
-                }
-            }
-            if (bestRate < 0.5)
-                out.push_back(double(at - playStart) / 1000.0 - sent.lines[best].endSeconds);
-        }
-        return out;
-    };
     std::string cliText, boxText;
-    const auto cliLatency = latencies(cliLines, cliText);
-    const auto boxLatency = latencies(boxLines, boxText);
+    const auto cliLatency = latencies(cliLines, sent, cliStart, cliText);
+    const auto boxLatency = latencies(boxLines, sent, boxStart, boxText);
     std::printf("live listening, %d lines at %.0f WPM, +10 dB SNR, played through the sound "
-                "server\n",
+                "server; latency from the end of a line in the audio to its text\n",
                 lineCount, wpm);
     printLatencies("kestavo_listen --live", cliLatency);
     printLatencies("Listen panel, Text8", boxLatency);

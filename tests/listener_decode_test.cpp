@@ -235,3 +235,35 @@ TEST(Listener, WrongHintsDoNotStopIt) {
 }
 
 } // namespace
+
+// Listening live, each line comes out on its own soon after its end in the stream (counted
+// in samples pushed, so the check does not depend on the machine; scripts/bench_live
+// measures the latency through a sound server), and as exactly as from a recording.
+TEST(Listener, LiveLinesComeOutAsTheyEnd) {
+    for (const double wpm : {15.0, 20.0, 30.0}) {
+        synth::SynthOptions o;
+        o.sampleRate = 48000;
+        o.wpm = wpm;
+        o.snrDb = 10;
+        o.leadSeconds = 2;
+        const synth::Signal s = synth::synthesize(kLines, o, 3);
+        ListenHints hints;
+        hints.live = true;
+        BeaconListener listener(o.sampleRate, hints);
+        const std::size_t block = 960; // 20 ms, as the sound card delivers them
+        std::vector<double> late;
+        std::string heard;
+        for (std::size_t i = 0; i < s.samples.size(); i += block) {
+            listener.push(s.samples.data() + i, std::min(block, s.samples.size() - i));
+            for (const HeardLine& l : listener.takeLines()) {
+                const double now = double(std::min(i + block, s.samples.size())) / o.sampleRate;
+                late.push_back(now - s.lines.at(late.size()).endSeconds);
+                heard += l.text + "\n";
+            }
+        }
+        EXPECT_EQ(late.size(), kLines.size()) << wpm << " WPM";
+        for (const double seconds : late)
+            EXPECT_LE(seconds, 1.5) << wpm << " WPM";
+        EXPECT_EQ(synth::characterErrorRate(s.text(), heard), 0) << heard;
+    }
+}
