@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <memory>
 

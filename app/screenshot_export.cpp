@@ -1,6 +1,5 @@
 #include "app/screenshot_export.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QProcess>

@@ -6,6 +6,7 @@
 // each against the same recording read from the file.
 // Usage: live_latency_probe KESTAVO_LISTEN [WPM] [LINES]
 #include "app/form1.h"
+#include "tests/live/test_server.h"
 #include "app/listen_panel.h"
 #include "audio/audio_file.h"
 #include "audio/beacon_synth.h"
@@ -24,14 +25,6 @@ using namespace kestavo::audio;
 using namespace kestavo::audio::synth;
 
 namespace {
-
-int captureStreams() {
-    QProcess pactl;
-    pactl.start("pactl", {"list", "short", "source-outputs"});
-    pactl.waitForFinished(5000);
-    const QByteArray out = pactl.readAllStandardOutput().trimmed();
-    return out.isEmpty() ? 0 : int(out.count('\n')) + 1;
-}
 
 void printLatencies(const char* who, const std::vector<double>& seconds) {
     if (seconds.empty()) {

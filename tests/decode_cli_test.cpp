@@ -7,13 +7,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-namespace {
+#include "tests/run_program.h"
 
-struct Result {
-    QString out;
-    QString err;
-    int status = -1;
-};
+namespace {
 
 class DecodeCli : public testing::Test {
 protected:
@@ -28,15 +24,7 @@ protected:
     }
 
     Result run(const QStringList& args, const QByteArray& input = {}) {
-        QProcess p;
-        p.start(QStringLiteral(KESTAVO_DECODE_PATH), args);
-        EXPECT_TRUE(p.waitForStarted());
-        p.write(input);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        return {QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError()), p.exitCode()};
+        return runProgram(QStringLiteral(KESTAVO_DECODE_PATH), args, input);
     }
 };
 

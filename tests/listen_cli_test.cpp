@@ -1,6 +1,7 @@
 // End-to-end tests of the kestavo_listen program on synthesised recordings.
 #include "audio/audio_file.h"
 #include "audio/beacon_synth.h"
+#include "tests/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,6 @@ namespace {
 
 using namespace kestavo::audio;
 using namespace kestavo::audio::synth;
-
-struct Result {
-    QString out;
-    QString err;
-    int status = -1;
-};
-
-Result runProgram(const char* program, const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(QString::fromUtf8(program), args);
-    EXPECT_TRUE(p.waitForStarted());
-    p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    return {QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError()), p.exitCode()};
-}
 
 // The lines without blanks, each ending in a line feed.
 std::string compactLines(const QStringList& lines) {
@@ -57,7 +40,9 @@ protected:
         return path;
     }
 
-    Result listen(const QStringList& args) { return runProgram(KESTAVO_LISTEN_PATH, args); }
+    Result listen(const QStringList& args) {
+        return runProgram(QStringLiteral(KESTAVO_LISTEN_PATH), args);
+    }
 };
 
 const std::vector<std::string> kLines = {"AS2 00 01 2A 0 0123 8F 0", "AS1 HELLO DE QZ9QZ"};
@@ -149,7 +134,8 @@ TEST_F(ListenCli, UnreadableFileIsReportedAndTheOthersHeard) {
 
 TEST_F(ListenCli, OutputFeedsKestavoDecode) {
     const Result heard = listen({record("a.wav", kLines, {})});
-    const Result rows = runProgram(KESTAVO_DECODE_PATH, {}, heard.out.toUtf8());
+    const Result rows =
+        runProgram(QStringLiteral(KESTAVO_DECODE_PATH), {}, heard.out.toUtf8());
     EXPECT_EQ(rows.status, 0);
     EXPECT_TRUE(rows.out.contains("1,AS2,1,3,Battery Volt,V,3.91,3.91\r\n"));
     EXPECT_TRUE(rows.out.contains("2,AS1,,,,,,AS1 HELLO DE QZ9QZ\r\n") ||

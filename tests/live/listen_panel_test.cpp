@@ -1,6 +1,7 @@
 // The window's Listen panel and the lines it hands to the input box. The tests that need a
 // sound server run under tests/live/with_pulse.sh; the others run without one.
 #include "app/heard_lines.h"
+#include "tests/live/test_server.h"
 #include "audio/audio_file.h"
 #include "audio/beacon_synth.h"
 #include "app/listen_panel.h"
@@ -20,8 +21,6 @@ using kestavo::ChannelGroup;
 using kestavo::ListenPanel;
 
 namespace {
-
-bool haveServer() { return qEnvironmentVariableIsSet("KESTAVO_PULSE_DIR"); }
 
 int changesOf(QPlainTextEdit* box, const std::function<void()>& edit) {
     int changes = 0;

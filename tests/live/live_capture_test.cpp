@@ -2,6 +2,7 @@
 // test input is listed, a tone played into the server's sink shows in the level and the
 // spectrum, and a server that stops ends the capture with a message.
 #include "audio/live_capture.h"
+#include "tests/live/test_server.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,8 +20,6 @@ using kestavo::audio::LiveCapture;
 using kestavo::audio::LiveStatus;
 
 namespace {
-
-bool haveServer() { return qEnvironmentVariableIsSet("KESTAVO_PULSE_DIR"); }
 
 std::optional<InputDevice> testInput() {
     for (const InputDevice& input : kestavo::audio::listInputs())

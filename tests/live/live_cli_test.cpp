@@ -2,6 +2,7 @@
 // played into the private sound server's sink (tests/live/with_pulse.sh runs this program)
 // and the program, listening to the server's test input, must print what was sent.
 #include "audio/audio_file.h"
+#include "tests/live/test_server.h"
 #include "audio/beacon_synth.h"
 
 #include <QCoreApplication>
@@ -15,16 +16,6 @@ using namespace kestavo::audio;
 using namespace kestavo::audio::synth;
 
 namespace {
-
-bool haveServer() { return qEnvironmentVariableIsSet("KESTAVO_PULSE_DIR"); }
-
-// True once a capture stream is open on the server.
-bool captureIsOpen() {
-    QProcess pactl;
-    pactl.start("pactl", {"list", "short", "source-outputs"});
-    pactl.waitForFinished(5000);
-    return !pactl.readAllStandardOutput().trimmed().isEmpty();
-}
 
 struct Played {
     QString path;
@@ -55,7 +46,7 @@ std::unique_ptr<QProcess> listenWhilePlaying(const QStringList& args, const QStr
     auto listener = std::make_unique<QProcess>();
     listener->start(QString::fromUtf8(KESTAVO_LISTEN_PATH), args);
     EXPECT_TRUE(listener->waitForStarted());
-    EXPECT_TRUE(QTest::qWaitFor(captureIsOpen, 10000)) << "the capture never opened";
+    EXPECT_TRUE(QTest::qWaitFor([] { return captureStreams() > 0; }, 10000)) << "the capture never opened";
     QProcess player;
     player.start("paplay", {"--device=cwsink", wav});
     EXPECT_TRUE(player.waitForFinished(60000));
