@@ -710,25 +710,22 @@ double logBesselI0(double x) {
 
 namespace {
 
-// One decode of a stretch with one speed and dash weight for all of it. `spans` receives
-// where every line the search found lies, squelched or not.
-std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
-                                    const LineDecoderOptions& options,
-                                    std::vector<std::pair<long, long>>* spans) {
-    std::vector<DecodedLine> lines;
-    const int m = static_cast<int>(y.size());
-    const double rate = options.sampleRate;
-    if (m < rate * 0.3)
-        return lines;
-    std::vector<Cd> prefix(m + 1);
-    for (int i = 0; i < m; ++i) {
+std::vector<Cd> prefixSums(const std::vector<std::complex<float>>& y) {
+    std::vector<Cd> prefix(y.size() + 1);
+    for (std::size_t i = 0; i < y.size(); ++i) {
         Cd v(y[i].real(), y[i].imag());
         if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
             v = 0;
         prefix[i + 1] = prefix[i] + v;
     }
-    // Hard decisions over a window short enough for the fastest speed chatter in heavy
-    // noise; longer ones are steadier. Keep the window whose runs fit Morse timing best.
+    return prefix;
+}
+
+// The speed and dash weight from hard decisions, over a window short enough for the
+// fastest speed to chatter in heavy noise and longer ones that are steadier: the window
+// whose runs fit Morse timing best wins. A unit of 0 when nothing fits.
+Timing coarseTiming(const std::vector<Cd>& prefix, const LineDecoderOptions& options) {
+    const double rate = options.sampleRate;
     Timing coarse;
     double coarseCost = std::numeric_limits<double>::infinity();
     for (double seconds : {0.012, 0.02, 0.032, 0.05}) {
@@ -748,6 +745,21 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
             coarse = t;
         }
     }
+    return coarse;
+}
+
+// One decode of a stretch with one speed and dash weight for all of it. `spans` receives
+// where every line the search found lies, squelched or not.
+std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
+                                    const LineDecoderOptions& options,
+                                    std::vector<std::pair<long, long>>* spans) {
+    std::vector<DecodedLine> lines;
+    const int m = static_cast<int>(y.size());
+    const double rate = options.sampleRate;
+    if (m < rate * 0.3)
+        return lines;
+    const std::vector<Cd> prefix = prefixSums(y);
+    const Timing coarse = coarseTiming(prefix, options);
     if (coarse.unit <= 0)
         return lines;
     // Heavy noise can mislead the estimate from hard decisions; the speed of the line
@@ -825,6 +837,10 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
 }
 
 } // namespace
+
+double estimateUnit(const std::vector<std::complex<float>>& y, const LineDecoderOptions& options) {
+    return coarseTiming(prefixSums(y), options).unit;
+}
 
 std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
                                        const LineDecoderOptions& options) {

@@ -28,6 +28,10 @@ struct LineDecoderOptions {
 std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
                                        const LineDecoderOptions& options);
 
+/// A quick estimate of the Morse unit (samples) from hard decisions on the keying; 0 when
+/// the stretch holds too little keying to tell.
+double estimateUnit(const std::vector<std::complex<float>>& y, const LineDecoderOptions& options);
+
 /// ln I0(x), the log of the modified Bessel function of order 0, for x >= 0.
 double logBesselI0(double x);
 

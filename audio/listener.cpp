@@ -22,10 +22,14 @@ constexpr double kHighestRate = 1'000'000;
 // The mixer runs this far behind the spectrum, so that the tone is known before its
 // samples are mixed (and a tone found late applies to the start of the signal too).
 constexpr int kDelay = 3 * 8000;
-// Live: 0.15 s of look-ahead, and a pause of 8 units (at least 0.45 s) ends a line; word
-// spaces are 7 units.
-constexpr int kLiveDelay = 1200;
+// Live: the mixer runs only half a spectrum behind, and a pause of 8 units (at least
+// 0.45 s) ends a line; word spaces are 7 units. A line is then mixed again from the kept
+// samples with the tone as known at its end, so that a tone found during the first line
+// applies to all of it, as with the full look-ahead.
+constexpr int kLiveDelay = ToneTracker::kFftSize / 2;
 constexpr int kRingSize = 32768; // >= kDelay + ToneTracker::kFftSize
+// Live, the samples of the longest stretch are kept (131 s).
+constexpr int kLiveRingSize = 1 << 20;
 // Baseband: 16 samples at 8 kHz summed, 500 samples a second.
 constexpr int kDecimation = 16;
 constexpr double kBasebandRate = kInternalRate / kDecimation;
@@ -37,9 +41,18 @@ constexpr double kLowPassHz = 70;
 constexpr int kSubBlock = 10;
 constexpr int kBlock = 5;
 constexpr double kActiveLevel = 3.5;
+// Live, a line's end is placed at its last 20 ms sum this far above the noise (a false one
+// comes about once a minute), not at the end of the last active block.
+constexpr double kLiveKeyLevel = 8;
+// Only for a line whose such sums average this much: a weaker one has too few of them, and
+// its end is the end of its last active block.
+constexpr double kLiveStrongLevel = 32;
 constexpr double kActiveLevelOfThree = 2.5;
 // A stretch starts this long before its first activity and ends this long after its last.
+// Live, before the tone is found the first activity may come up to a few seconds into the
+// line; the stretch then reaches further back.
 constexpr long kLead = 500;
+constexpr long kLiveLead = 2000;
 constexpr long kTail = 250;
 // Longest stretch decoded at once, so memory stays bounded: at most this many seconds and
 // this many Morse units (the search's work grows with the units).
@@ -49,6 +62,34 @@ constexpr double kLongestStretchUnits = 2400;
 constexpr int kQuietBlocks = 5;
 constexpr float kLargest = 1e4f;
 constexpr double kLimit = 30;
+
+// One decimated sample made safe: non-finite values become 0, and a limiter far above any
+// real carrier (it would be over 55 dB above the noise in 1 Hz) keeps a burst of clicks or
+// a level the noise estimate has not caught up with yet from outweighing a whole line.
+std::complex<float> limited(std::complex<double> y) {
+    if (!std::isfinite(y.real()) || !std::isfinite(y.imag()))
+        return 0;
+    const double magnitude = std::abs(y);
+    if (magnitude > kLimit)
+        y *= kLimit / magnitude;
+    return std::complex<float>(y);
+}
+
+// The baseband low-pass: an FIR over the latest kLowPassTaps decimated samples.
+struct LowPass {
+    const std::vector<float>* taps = nullptr;
+    std::vector<std::complex<float>> history = std::vector<std::complex<float>>(kLowPassTaps);
+    int at = 0;
+
+    std::complex<float> push(std::complex<float> y) {
+        history[at] = y;
+        at = (at + 1) % kLowPassTaps;
+        std::complex<float> out = 0;
+        for (int k = 0; k < kLowPassTaps; ++k)
+            out += (*taps)[k] * history[(at + k) % kLowPassTaps];
+        return out;
+    }
+};
 
 } // namespace
 
@@ -63,7 +104,8 @@ struct BeaconListener::State {
     std::vector<float> outChunk;
 
     std::unique_ptr<ToneTracker> tracker;
-    std::vector<float> ring = std::vector<float>(kRingSize);
+    std::vector<float> ring; // the latest 8 kHz samples
+    std::int64_t ringSize = 0;
     std::int64_t total = 0; // 8 kHz samples received
     std::int64_t mixed = 0; // 8 kHz samples mixed to baseband
     std::vector<float> window = std::vector<float>(ToneTracker::kFftSize);
@@ -74,8 +116,7 @@ struct BeaconListener::State {
     std::complex<double> acc;
     int accCount = 0;
     std::vector<float> lowPass;
-    std::vector<std::complex<float>> history = std::vector<std::complex<float>>(kLowPassTaps);
-    int historyAt = 0;
+    LowPass filter;
 
     // Baseband kept for the stretch under way.
     std::vector<std::complex<float>> buffer;
@@ -89,6 +130,12 @@ struct BeaconListener::State {
     bool inStretch = false;
     long stretchStart = 0;
     long lastActive = 0;
+    long lastKey = 0;     // end of the latest 20 ms sum clearly above the noise
+    long previousEnd = 0; // end of the stretch decoded last
+    // The 20 ms sums clearly above the noise in the stretch under way: how many, and their
+    // summed energy.
+    int keyCount = 0;
+    double keyEnergy = 0;
     int quietBlocks = 0;
     long quietAt = 0; // middle of the latest quiet spell inside the stretch
 
@@ -102,9 +149,12 @@ struct BeaconListener::State {
 
     void feed8k(const float* x, std::size_t n);
     void mixOne();
+    bool remix(long from, long to, std::vector<std::complex<float>>& out) const;
     void pushBaseband(std::complex<float> y);
     void decode(long from, long to);
     void trim(long keepFrom);
+    long livePause() const;
+    long liveStretchStart(long firstActive) const;
     void flush();
 };
 
@@ -132,6 +182,8 @@ BeaconListener::BeaconListener(double sampleRate, ListenHints hints)
         }
     }
     s.tracker = std::make_unique<ToneTracker>(s.hints.toneHz, 0.45 * sampleRate);
+    s.ringSize = s.hints.live ? kLiveRingSize : kRingSize;
+    s.ring.assign(static_cast<std::size_t>(s.ringSize), 0.0f);
     // Blackman-windowed sinc with unit gain at 0 Hz: sums over a unit or longer keep their
     // signal and their noise variance.
     s.lowPass.resize(kLowPassTaps);
@@ -148,19 +200,20 @@ BeaconListener::BeaconListener(double sampleRate, ListenHints hints)
     }
     for (float& c : s.lowPass)
         c = static_cast<float>(c / gain);
+    s.filter.taps = &s.lowPass;
 }
 
 BeaconListener::~BeaconListener() = default;
 
 void BeaconListener::State::feed8k(const float* x, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        ring[total % kRingSize] = x[i];
+        ring[total % ringSize] = x[i];
         ++total;
         if (total >= ToneTracker::kFftSize &&
             (total - ToneTracker::kFftSize) % ToneTracker::kHop == 0) {
             const std::int64_t first = total - ToneTracker::kFftSize;
             for (int k = 0; k < ToneTracker::kFftSize; ++k)
-                window[k] = ring[(first + k) % kRingSize];
+                window[k] = ring[(first + k) % ringSize];
             tracker->analyse(window.data());
         }
         while (total - mixed > (hints.live ? kLiveDelay : kDelay))
@@ -175,31 +228,49 @@ void BeaconListener::State::mixOne() {
         blockTone = tracker->toneAt(frame);
         blockScale = 1.0 / std::sqrt(kDecimation * std::max(tracker->noiseAt(frame), 1e-30));
     }
-    const float x = ring[mixed % kRingSize];
+    const float x = ring[mixed % ringSize];
     acc += static_cast<double>(x) * std::polar(1.0, -phase);
     phase += 2 * kPi * blockTone / kInternalRate;
     if (phase > 2 * kPi)
         phase -= 2 * kPi;
     ++mixed;
     if (++accCount == kDecimation) {
-        std::complex<double> y = acc * blockScale;
-        if (!std::isfinite(y.real()) || !std::isfinite(y.imag()))
-            y = 0;
-        // A limiter far above any real carrier (it would be over 55 dB above the noise in
-        // 1 Hz): a burst of clicks or a level the noise estimate has not caught up with
-        // yet must not outweigh a whole line.
-        const double magnitude = std::abs(y);
-        if (magnitude > kLimit)
-            y *= kLimit / magnitude;
-        history[historyAt] = std::complex<float>(y);
-        historyAt = (historyAt + 1) % kLowPassTaps;
-        std::complex<float> out = 0;
-        for (int k = 0; k < kLowPassTaps; ++k)
-            out += lowPass[k] * history[(historyAt + k) % kLowPassTaps];
-        pushBaseband(out);
+        pushBaseband(filter.push(limited(acc * blockScale)));
         acc = 0;
         accCount = 0;
     }
+}
+
+// Mixes the baseband samples [from, to) again from the kept 8 kHz samples, with the tone and
+// noise as known now. False when the samples are no longer kept.
+bool BeaconListener::State::remix(long from, long to, std::vector<std::complex<float>>& out) const {
+    const std::int64_t first = std::int64_t(from - (kLowPassTaps - 1)) * kDecimation;
+    const std::int64_t last = std::int64_t(to) * kDecimation;
+    if (first < 0 || first < total - ringSize || last > mixed)
+        return false;
+    LowPass fir;
+    fir.taps = &lowPass;
+    out.clear();
+    out.reserve(static_cast<std::size_t>(to - from));
+    double angle = 0;
+    for (std::int64_t i = first; i < last; i += kDecimation) {
+        const std::int64_t frame =
+            std::max<std::int64_t>(0, (i - ToneTracker::kFftSize / 2) / ToneTracker::kHop);
+        const double tone = tracker->toneAt(frame);
+        const double scale =
+            1.0 / std::sqrt(kDecimation * std::max(tracker->noiseAt(frame), 1e-30));
+        std::complex<double> sum;
+        for (int k = 0; k < kDecimation; ++k) {
+            sum += static_cast<double>(ring[(i + k) % ringSize]) * std::polar(1.0, -angle);
+            angle += 2 * kPi * tone / kInternalRate;
+            if (angle > 2 * kPi)
+                angle -= 2 * kPi;
+        }
+        const std::complex<float> y = fir.push(limited(sum * scale));
+        if (i >= std::int64_t(from) * kDecimation)
+            out.push_back(y);
+    }
+    return true;
 }
 
 void BeaconListener::State::pushBaseband(std::complex<float> y) {
@@ -209,6 +280,11 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
     if (++subCount < kSubBlock)
         return;
     blockSum += std::norm(sub) / kSubBlock;
+    if (const double e = std::norm(sub) / kSubBlock; e > kLiveKeyLevel) {
+        lastKey = basebandTotal;
+        keyEnergy += e;
+        ++keyCount;
+    }
     sub = 0;
     subCount = 0;
     if (++blockCount < kBlock)
@@ -225,22 +301,28 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
     if (active) {
         if (!inStretch) {
             inStretch = true;
-            stretchStart = std::max(bufferStart, basebandTotal - kBlock * kSubBlock - kLead);
+            const long blockStart = basebandTotal - kBlock * kSubBlock;
+            stretchStart = hints.live ? liveStretchStart(blockStart)
+                                      : std::max(bufferStart, blockStart - kLead);
         }
-        lastActive = basebandTotal;
+        const bool strong = keyCount >= 3 && keyEnergy / keyCount > kLiveStrongLevel;
+        if (!hints.live || !strong)
+            lastActive = basebandTotal;
+        else if (lastKey > basebandTotal - kBlock * kSubBlock)
+            lastActive = lastKey;
         quietBlocks = 0;
     } else if (++quietBlocks >= kQuietBlocks) {
         quietAt = basebandTotal - quietBlocks * kBlock * kSubBlock / 2;
     }
     const long longest = std::min(kLongestStretch, static_cast<long>(kLongestStretchUnits * unit));
-    const long pause =
-        hints.live
-            ? std::max<long>(static_cast<long>(0.45 * kBasebandRate), static_cast<long>(8 * unit))
-            : std::max<long>(static_cast<long>(1.2 * kBasebandRate), static_cast<long>(12 * unit));
+    const long pause = hints.live ? livePause()
+                                  : std::max<long>(static_cast<long>(1.2 * kBasebandRate),
+                                                   static_cast<long>(12 * unit));
     if (inStretch && basebandTotal - lastActive > pause) {
         const long end = std::min(basebandTotal, lastActive + kTail);
         decode(stretchStart, end);
         inStretch = false;
+        previousEnd = end;
         trim(end - kLead);
     } else if (inStretch && basebandTotal - stretchStart >= longest) {
         // Cut at the latest quiet spell if there is one in the later part, else here.
@@ -251,6 +333,43 @@ void BeaconListener::State::pushBaseband(std::complex<float> y) {
     } else if (!inStretch) {
         trim(basebandTotal - kLead);
     }
+    if (!inStretch) {
+        keyCount = 0;
+        keyEnergy = 0;
+    }
+}
+
+// The pause that ends a line when listening live: 8 units, at least 0.45 s. The unit is the
+// one of the line under way (it may differ from the previous line's, or there may be none
+// yet), worked out only once a pause is long enough to be in question.
+long BeaconListener::State::livePause() const {
+    const long shortest = static_cast<long>(0.45 * kBasebandRate);
+    if (!inStretch || basebandTotal - lastActive <= shortest)
+        return shortest;
+    const long from = std::max(stretchStart, bufferStart);
+    const std::vector<std::complex<float>> sofar(buffer.begin() + (from - bufferStart),
+                                                 buffer.end());
+    LineDecoderOptions options;
+    options.sampleRate = kBasebandRate;
+    options.wpmHint = hints.wpm;
+    double u = estimateUnit(sofar, options);
+    if (heard)
+        u = std::max(u, unit);
+    else if (u <= 0)
+        return static_cast<long>(1.2 * kBasebandRate);
+    return std::max(shortest, static_cast<long>(8 * u));
+}
+
+// Where a stretch starts when listening live, given its first active block: kLead before
+// it, or kLiveLead while the tone is not found or was found only just now (the line may have
+// begun before its activity could be seen), and never before the previous stretch's end or
+// the oldest sample kept.
+long BeaconListener::State::liveStretchStart(long firstActive) const {
+    const double foundSeconds =
+        double(tracker->frames() - tracker->foundAt()) * ToneTracker::kHop / kInternalRate;
+    const bool justFound = tracker->foundAt() < 0 || foundSeconds * kBasebandRate < kLiveLead;
+    const long oldestKept = static_cast<long>((total - ringSize) / kDecimation) + kLowPassTaps;
+    return std::max({previousEnd, firstActive - (justFound ? kLiveLead : kLead), oldestKept});
 }
 
 void BeaconListener::State::trim(long keepFrom) {
@@ -262,12 +381,16 @@ void BeaconListener::State::trim(long keepFrom) {
 }
 
 void BeaconListener::State::decode(long from, long to) {
-    from = std::max(from, bufferStart);
     to = std::min(to, basebandTotal);
     if (to <= from)
         return;
-    const std::vector<std::complex<float>> stretch(buffer.begin() + (from - bufferStart),
-                                                   buffer.begin() + (to - bufferStart));
+    std::vector<std::complex<float>> stretch;
+    if (!hints.live || !remix(from, to, stretch)) {
+        from = std::max(from, bufferStart);
+        if (to <= from)
+            return;
+        stretch.assign(buffer.begin() + (from - bufferStart), buffer.begin() + (to - bufferStart));
+    }
     LineDecoderOptions options;
     options.sampleRate = kBasebandRate;
     options.wpmHint = hints.wpm;

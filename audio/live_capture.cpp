@@ -27,7 +27,9 @@ constexpr std::size_t kSpectrumSamples = 2048;
 // does not always say so).
 constexpr qint64 kSilentInputMs = 3000;
 
-QString inputName(const QByteArray& id) { return QString::fromUtf8(id); }
+QString inputName(const QByteArray& id) {
+    return QString::fromUtf8(id);
+}
 
 } // namespace
 
@@ -57,9 +59,9 @@ std::vector<float> waterfallRow(const float* samples, std::size_t count, double 
     double windowSum = 0;
     std::vector<float> windowed(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const double w = count > 1 ? 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) /
-                                                          double(count - 1))
-                                   : 1.0;
+        const double w =
+            count > 1 ? 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(count - 1))
+                      : 1.0;
         const float x = std::isfinite(samples[i]) ? samples[i] : 0.0f;
         windowed[i] = float(w * x);
         windowSum += w;
@@ -118,9 +120,10 @@ struct LiveCapture::Worker {
         const auto found = std::find_if(devices.begin(), devices.end(),
                                         [&](const QAudioDevice& d) { return d.id() == id; });
         if (found == devices.end()) {
-            *error = devices.isEmpty()
-                         ? QStringLiteral("No sound input is available: is a sound server running?")
-                         : QStringLiteral("The sound input %1 is not available.").arg(inputName(id));
+            *error =
+                devices.isEmpty()
+                    ? QStringLiteral("No sound input is available: is a sound server running?")
+                    : QStringLiteral("The sound input %1 is not available.").arg(inputName(id));
             return false;
         }
         QAudioFormat format;
@@ -131,7 +134,8 @@ struct LiveCapture::Worker {
         source->setBufferSize(kBlockBytes);
         io = source->start();
         if (!io || source->error() != QAudio::NoError) {
-            *error = QStringLiteral("The sound input %1 could not be started.").arg(found->description());
+            *error = QStringLiteral("The sound input %1 could not be started.")
+                         .arg(found->description());
             close();
             return false;
         }
@@ -166,11 +170,16 @@ struct LiveCapture::Worker {
 
     static QString errorText(QAudio::Error e) {
         switch (e) {
-        case QAudio::OpenError: return QStringLiteral("it could not be opened");
-        case QAudio::IOError: return QStringLiteral("it could not be read");
-        case QAudio::UnderrunError: return QStringLiteral("no data arrived in time");
-        case QAudio::FatalError: return QStringLiteral("it is no longer available");
-        case QAudio::NoError: break;
+        case QAudio::OpenError:
+            return QStringLiteral("it could not be opened");
+        case QAudio::IOError:
+            return QStringLiteral("it could not be read");
+        case QAudio::UnderrunError:
+            return QStringLiteral("no data arrived in time");
+        case QAudio::FatalError:
+            return QStringLiteral("it is no longer available");
+        case QAudio::NoError:
+            break;
         }
         return QStringLiteral("an unknown error");
     }
@@ -202,8 +211,10 @@ struct LiveCapture::Worker {
         if (samples.size() >= recent.size()) {
             std::copy(samples.end() - std::ptrdiff_t(recent.size()), samples.end(), recent.begin());
         } else {
-            std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(samples.size()), recent.end());
-            std::copy(samples.begin(), samples.end(), recent.end() - std::ptrdiff_t(samples.size()));
+            std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(samples.size()),
+                        recent.end());
+            std::copy(samples.begin(), samples.end(),
+                      recent.end() - std::ptrdiff_t(samples.size()));
         }
         sinceStatus += samples.size();
         if (sinceStatus < kStatusSamples)
@@ -300,10 +311,12 @@ bool LiveCapture::start(const QByteArray& deviceId, QString* error) {
 
 void LiveCapture::stop() {
     Worker* w = worker_.get();
-    QMetaObject::invokeMethod(w->context, [w] { w->finishListening(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        w->context, [w] { w->finishListening(); }, Qt::BlockingQueuedConnection);
 }
 
-bool LiveCapture::running() const { return worker_->running; }
+bool LiveCapture::running() const {
+    return worker_->running;
+}
 
 } // namespace kestavo::audio

@@ -44,9 +44,9 @@ struct LiveStatus {
 
 /// What the capture reports. Each runs on the receiver's thread, never on the capture's.
 struct LiveCallbacks {
-    std::function<void(const HeardLine&)> line;      ///< a beacon line, as soon as it ends
-    std::function<void(const LiveStatus&)> status;   ///< level, spectrum, tone and speed
-    std::function<void(const QString&)> stopped;     ///< the capture ended by itself (why)
+    std::function<void(const HeardLine&)> line;    ///< a beacon line, as soon as it ends
+    std::function<void(const LiveStatus&)> status; ///< level, spectrum, tone and speed
+    std::function<void(const QString&)> stopped;   ///< the capture ended by itself (why)
 };
 
 /// Power spectrum of `samples` (mono, `sampleRate`) in the waterfall's bins, in dB.

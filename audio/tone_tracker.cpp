@@ -23,6 +23,13 @@ constexpr double kTrackGain = 0.12;
 // Noise beside the tone: bins this far away (Hz), both sides.
 constexpr double kSideNear = 100.0;
 constexpr double kSideFar = 400.0;
+// The noise estimate follows a rise of more than this at once.
+constexpr double kNoiseRise = 1.5;
+// A frame whose mean power per bin is below this holds digital silence (below the last bit
+// of 24-bit audio). Its bins would average as less than the noise floor, and the noise
+// coming back would then look like a keyed carrier everywhere; it says nothing of the noise
+// beside the tone either.
+constexpr double kSilentPower = 1e-13;
 
 // FFTW's planner is not thread-safe; listeners may be created on several threads.
 std::mutex& planMutex() {
@@ -111,13 +118,14 @@ void ToneTracker::analyse(const float* window) {
 
     // The noise floor across the band: the median of an exponential variable is ln 2 times
     // its mean, and a tone or two hardly move it.
-    scratch_.assign(power_.begin() + firstBin_, power_.begin() + lastBin_ + 1);
-    auto mid = scratch_.begin() + scratch_.size() / 2;
-    std::nth_element(scratch_.begin(), mid, scratch_.end());
     double bandMean = 0;
     for (int k = firstBin_; k <= lastBin_; ++k)
         bandMean += power_[k];
     bandMean /= (lastBin_ - firstBin_ + 1);
+    const bool silent = bandMean < kSilentPower;
+    scratch_.assign(power_.begin() + firstBin_, power_.begin() + lastBin_ + 1);
+    auto mid = scratch_.begin() + scratch_.size() / 2;
+    std::nth_element(scratch_.begin(), mid, scratch_.end());
     // A clean synthetic tone has next to no noise; cap the signal-to-noise ratio at 60 dB.
     const double least = std::max(bandMean * 1e-6, 1e-30);
     const double floor = std::max<double>(*mid / std::log(2.0), least);
@@ -126,7 +134,8 @@ void ToneTracker::analyse(const float* window) {
     for (int k = firstBin_; k <= lastBin_; ++k) {
         // Capped at 30 dB over the noise: a burst of clicks must not outweigh a keyed tone
         // in the averages for long.
-        const double q = std::min(power_[k] / floor, 1e3);
+        // Digital silence counts as the noise floor exactly.
+        const double q = silent ? 1.0 : std::min(power_[k] / floor, 1e3);
         mean1_[k] += alpha * (q - mean1_[k]);
         mean2_[k] += alpha * (q * q - mean2_[k]);
     }
@@ -168,6 +177,7 @@ void ToneTracker::analyse(const float* window) {
             double p;
             tone_ = peakNear(bestBin * binHz(), p);
             locked_ = true;
+            foundAt_ = frames_;
             backfill(kHistory, tone_);
         } else if (frames_ >= warmFrames) {
             tone_ = hintHz_ > 0 ? hintHz_ : bestBin * binHz();
@@ -187,6 +197,7 @@ void ToneTracker::analyse(const float* window) {
         if (betterFor_ > 2.0 * kRate / kHop) {
             double p;
             tone_ = peakNear(bestBin * binHz(), p);
+            foundAt_ = frames_;
             backfill(static_cast<int>(2.5 * kRate / kHop), tone_);
             betterFor_ = 0;
         }
@@ -206,7 +217,12 @@ void ToneTracker::analyse(const float* window) {
         side = std::max<double>(*mid / std::log(2.0), least);
     }
     const double perSample = side / windowPower_;
-    noise_ = noise_ > 0 ? noise_ + 0.15 * (perSample - noise_) : perSample;
+    // Followed smoothly, but a rise no noise fluctuation makes (from digital silence to a
+    // receiver's noise, say) is followed at once: until the estimate caught up, plain noise
+    // would look like a loud signal.
+    if (!silent)
+        noise_ = noise_ > 0 ? std::max(noise_ + 0.15 * (perSample - noise_), perSample / kNoiseRise)
+                            : perSample;
 
     toneHistory_[frames_ % kHistory] = static_cast<float>(tone_);
     noiseHistory_[frames_ % kHistory] = static_cast<float>(noise_);

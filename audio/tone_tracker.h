@@ -30,13 +30,16 @@ public:
     std::int64_t frames() const { return frames_; }
 
     /// The tone (Hz) and the noise variance of one real 8 kHz sample near the tone, as
-    /// known now for an earlier frame (kept for the last few seconds; older frames give
+    /// known now for an earlier frame (kept for the last two minutes; older frames give
     /// the oldest kept, newer the newest).
     double toneAt(std::int64_t frame) const;
     double noiseAt(std::int64_t frame) const;
 
     /// True once a keyed tone stands out of the noise.
     bool locked() const { return locked_; }
+    /// The frame at which the tone was last found (locked, or moved to a better one); -1
+    /// before that.
+    std::int64_t foundAt() const { return foundAt_; }
     double currentTone() const { return tone_; }
 
 private:
@@ -57,10 +60,12 @@ private:
     double tone_ = 0;
     double noise_ = 0;
     int betterFor_ = 0;
+    std::int64_t foundAt_ = -1;
     std::int64_t frames_ = 0;
 
-    // Ring of per-frame results.
-    static constexpr int kHistory = 512;
+    // Ring of per-frame results: 131 s, as long as the longest line is kept for mixing it
+    // again.
+    static constexpr int kHistory = 8192;
     std::vector<float> toneHistory_;
     std::vector<float> noiseHistory_;
     void backfill(int count, double tone);

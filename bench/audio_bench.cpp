@@ -5,7 +5,7 @@
 // stream.
 //
 //   audio_bench [--quick] [--jobs N] [--chars N] [--wpm LIST] [--no-multimon] [--seed N]
-//               [--sections memory,speed,sweep,fading,noise] [--noise-minutes N]
+//               [--sections memory,speed,sweep,fading,noise,live] [--noise-minutes N]
 //               [--memory-minutes N]
 //
 // Every signal is synthesised from a fixed seed, so two runs print the same CER figures.
@@ -46,7 +46,7 @@ struct Settings {
     std::vector<double> wpms{12, 20, 30};
     bool multimon = true;
     std::uint64_t seed = 1;
-    std::set<std::string> sections{"sweep", "fading", "noise", "speed", "memory"};
+    std::set<std::string> sections{"sweep", "fading", "noise", "speed", "memory", "live"};
     double noiseMinutes = 10;
     double memoryMinutes = 60;
     bool quick = false;
@@ -379,6 +379,75 @@ void speed(const Settings& s) {
     std::fflush(stdout);
 }
 
+// Listening live against reading a file: the same signals pushed in 20 ms blocks to a live
+// listener and in one go to a file listener; CER of each, and how long after its end in the
+// stream each line came out (in samples pushed, so without the sound server's share).
+void live(const Settings& s) {
+    std::printf("\n== Listening live against reading the file, 20 WPM, 48 kHz pushed in 20 ms "
+                "blocks\n");
+    std::printf("  SNR dB   file CER %%   live CER %%   line out after its end: median  max\n");
+    const std::vector<double> snrs =
+        s.quick ? std::vector<double>{-6, 10} : std::vector<double>{-8, -6, -4, 0, 5, 10, 20};
+    struct Row {
+        CharacterErrors file, live;
+        std::vector<double> late;
+    };
+    std::vector<Row> rows(snrs.size());
+    parallel(s.jobs, snrs.size(), [&](std::size_t i) {
+        const std::uint64_t seed = s.seed * 6007 + std::uint64_t(snrs[i] + 100);
+        const std::vector<std::string> lines = linesOf(s.chars, seed);
+        SynthOptions o;
+        o.sampleRate = 48000;
+        o.speedChange = 0.03;
+        o.weightMin = 2.7;
+        o.weightMax = 3.3;
+        o.toneHz = 500 + double(seed % 1500);
+        o.snrDb = snrs[i];
+        const Signal sig = synthesize(lines, o, seed);
+        const std::string sent = joined(lines);
+        std::string fromFile, heardLive;
+        BeaconListener file(o.sampleRate);
+        ListenHints hints;
+        hints.live = true;
+        BeaconListener listener(o.sampleRate, hints);
+        const std::size_t block = 960;
+        for (std::size_t k = 0; k < sig.samples.size(); k += block) {
+            const std::size_t n = std::min(block, sig.samples.size() - k);
+            file.push(sig.samples.data() + k, n);
+            listener.push(sig.samples.data() + k, n);
+            for (const HeardLine& l : listener.takeLines()) {
+                heardLive += l.text + '\n';
+                // Against the sent line that ended last before it came out.
+                const double now = double(k + n) / o.sampleRate;
+                double end = -1;
+                for (const SentLine& sl : sig.lines)
+                    if (sl.endSeconds <= now)
+                        end = sl.endSeconds;
+                if (end >= 0)
+                    rows[i].late.push_back(now - end);
+            }
+        }
+        file.finish();
+        listener.finish();
+        for (const HeardLine& l : file.takeLines())
+            fromFile += l.text + '\n';
+        for (const HeardLine& l : listener.takeLines())
+            heardLive += l.text + '\n';
+        rows[i].file = characterErrors(sent, fromFile);
+        rows[i].live = characterErrors(sent, heardLive);
+    });
+    for (std::size_t i = 0; i < snrs.size(); ++i) {
+        std::vector<double> late = rows[i].late;
+        std::sort(late.begin(), late.end());
+        std::printf("  %+5.0f   %s      %s", snrs[i], percent(rows[i].file).c_str(),
+                    percent(rows[i].live).c_str());
+        if (!late.empty())
+            std::printf("                     %.2f s  %.2f s", late[late.size() / 2], late.back());
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
 void memory(const Settings& s) {
     std::printf("\n== Memory over a long stream (8 kHz, beacon lines at +0 dB, pushed in "
                 "blocks)\n");
@@ -411,7 +480,7 @@ void memory(const Settings& s) {
                  "usage: audio_bench [--quick] [--jobs N] [--chars N] [--wpm 12,20,30]\n"
                  "                   [--no-multimon] [--seed N] [--sections LIST]\n"
                  "                   [--noise-minutes N] [--memory-minutes N]\n"
-                 "  sections: memory,speed,sweep,fading,noise (default: all)\n"
+                 "  sections: memory,speed,sweep,fading,noise,live (default: all)\n"
                  "  --quick: 20 WPM only, a narrower grid, 300 characters a point,\n"
                  "           2 minutes of noise, 20 minutes of stream\n");
     std::exit(status);
@@ -495,6 +564,8 @@ int main(int argc, char** argv) {
         fading(s, folder);
     if (s.sections.count("noise"))
         noise(s, folder);
+    if (s.sections.count("live"))
+        live(s);
     std::filesystem::remove_all(folder);
     std::printf("\n(audio benchmark: %.0f s)\n", seconds(Clock::now() - start));
     return 0;

@@ -236,34 +236,45 @@ TEST(Listener, WrongHintsDoNotStopIt) {
 
 } // namespace
 
-// Listening live, each line comes out on its own soon after its end in the stream (counted
-// in samples pushed, so the check does not depend on the machine; scripts/bench_live
-// measures the latency through a sound server), and as exactly as from a recording.
+// Listening live, each line comes out on its own within a second of its end in the stream
+// (counted in samples pushed, so the check does not depend on the machine; scripts/bench_live
+// measures the latency through a sound server), and as exactly as from a recording. A sound
+// server gives digital silence until something plays; the first line then begins before
+// the tone is found.
 TEST(Listener, LiveLinesComeOutAsTheyEnd) {
-    for (const double wpm : {15.0, 20.0, 30.0}) {
+    struct Case {
+        double wpm;
+        double silenceSeconds;
+    };
+    for (const Case c : {Case{15, 0}, Case{20, 0}, Case{30, 0}, Case{20, 2.5}}) {
         synth::SynthOptions o;
         o.sampleRate = 48000;
-        o.wpm = wpm;
+        o.wpm = c.wpm;
         o.snrDb = 10;
         o.leadSeconds = 2;
         const synth::Signal s = synth::synthesize(kLines, o, 3);
+        std::vector<float> stream(static_cast<std::size_t>(c.silenceSeconds * o.sampleRate));
+        stream.insert(stream.end(), s.samples.begin(), s.samples.end());
         ListenHints hints;
         hints.live = true;
         BeaconListener listener(o.sampleRate, hints);
         const std::size_t block = 960; // 20 ms, as the sound card delivers them
         std::vector<double> late;
         std::string heard;
-        for (std::size_t i = 0; i < s.samples.size(); i += block) {
-            listener.push(s.samples.data() + i, std::min(block, s.samples.size() - i));
+        for (std::size_t i = 0; i < stream.size(); i += block) {
+            listener.push(stream.data() + i, std::min(block, stream.size() - i));
             for (const HeardLine& l : listener.takeLines()) {
-                const double now = double(std::min(i + block, s.samples.size())) / o.sampleRate;
-                late.push_back(now - s.lines.at(late.size()).endSeconds);
+                const double now = double(std::min(i + block, stream.size())) / o.sampleRate;
                 heard += l.text + "\n";
+                if (late.size() < s.lines.size())
+                    late.push_back(now - c.silenceSeconds - s.lines[late.size()].endSeconds);
             }
         }
-        EXPECT_EQ(late.size(), kLines.size()) << wpm << " WPM";
+        const std::string what = std::to_string(int(c.wpm)) + " WPM after " +
+                                 std::to_string(c.silenceSeconds) + " s of silence";
+        EXPECT_EQ(late.size(), kLines.size()) << what;
         for (const double seconds : late)
-            EXPECT_LE(seconds, 1.5) << wpm << " WPM";
-        EXPECT_EQ(synth::characterErrorRate(s.text(), heard), 0) << heard;
+            EXPECT_LE(seconds, 1.0) << what;
+        EXPECT_EQ(synth::characterErrorRate(s.text(), heard), 0) << what << "\n" << heard;
     }
 }
