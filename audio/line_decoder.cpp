@@ -327,10 +327,12 @@ Model buildModel(const std::vector<Cd>& prefix, const std::vector<float>& amp, T
         for (int s = 0; s + len <= m; ++s) {
             // Above kLargestUnitSnr the signal is taken as if it were that strong: a strong
             // signal is then decoded as surely as a moderate one, and the evidence of a piece
-            // still grows smoothly with how much of it is key-down.
+            // still grows smoothly with how much of it is key-down. The cap is on the power
+            // per sample, so a longer piece fully key-down still weighs more than a shorter
+            // one (else templates with short dashes would fit a strong signal best).
             double a = amp[std::min(m - 1, s + len / 2)];
             double r = std::abs(prefix[s + len] - prefix[s]);
-            const double snr = a * a * len;
+            const double snr = a * a * model.dotLength;
             if (snr > kLargestUnitSnr) {
                 const double k = std::sqrt(kLargestUnitSnr / snr);
                 a *= k;

@@ -225,7 +225,7 @@ void BeaconListener::State::mixOne() {
     if (accCount == 0) {
         const std::int64_t frame =
             std::max<std::int64_t>(0, (mixed - ToneTracker::kFftSize / 2) / ToneTracker::kHop);
-        blockTone = tracker->toneAt(frame);
+        blockTone = tracker->smoothToneAt(frame);
         blockScale = 1.0 / std::sqrt(kDecimation * std::max(tracker->noiseAt(frame), 1e-30));
     }
     const float x = ring[mixed % ringSize];
@@ -256,7 +256,7 @@ bool BeaconListener::State::remix(long from, long to, std::vector<std::complex<f
     for (std::int64_t i = first; i < last; i += kDecimation) {
         const std::int64_t frame =
             std::max<std::int64_t>(0, (i - ToneTracker::kFftSize / 2) / ToneTracker::kHop);
-        const double tone = tracker->toneAt(frame);
+        const double tone = tracker->smoothToneAt(frame);
         const double scale =
             1.0 / std::sqrt(kDecimation * std::max(tracker->noiseAt(frame), 1e-30));
         std::complex<double> sum;

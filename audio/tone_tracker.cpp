@@ -20,6 +20,17 @@ constexpr double kKeyedRatio = 0.2;
 // Per-frame power (over the noise) that counts as key-down for following the drift.
 constexpr double kTrackPower = 8.0;
 constexpr double kTrackGain = 0.12;
+// The strongest recent frame's level decays by this each frame (by half in about 2 s).
+constexpr double kPeakLevelDecay = 0.995;
+// Frames at least this share of that level count as key-down all through.
+constexpr double kFullFrame = 0.5;
+// After a tone is found, it is followed this long (s) before its history stays as it is.
+constexpr double kSettleSeconds = 1.0;
+// The tone to mix with is averaged over this many frames either side (a quarter of a
+// second): the frame-to-frame jitter of the peak would turn the phase within an element.
+constexpr int kSmoothFrames = 16;
+// Widest half-plateau of nearly equal scores taken as one tone (bins).
+constexpr int kPlateauBins = 8;
 // Noise beside the tone: bins this far away (Hz), both sides.
 constexpr double kSideNear = 100.0;
 constexpr double kSideFar = 400.0;
@@ -72,6 +83,7 @@ ToneTracker::ToneTracker(double hintHz, double maxHz)
     const int bins = kFftSize / 2 + 1;
     power_.assign(bins, 0);
     mean1_.assign(bins, 0);
+    meanLevel_.assign(bins, 0);
     mean2_.assign(bins, 0);
     score_.assign(bins, 0);
     tone_ = hintHz_ > 0 ? hintHz_ : 1000.0;
@@ -97,6 +109,27 @@ double ToneTracker::peakNear(double hz, double& peakPower) const {
     double offset = den < 0 ? 0.5 * (l - r) / den : 0;
     offset = std::clamp(offset, -0.5, 0.5);
     return (best + offset) * binHz();
+}
+
+double ToneTracker::plateauCentre(int bestBin) const {
+    // A clean keyed tone scores alike over its main lobe and more (the levels are capped):
+    // the middle of the bins that score nearly as well as the best is its frequency.
+    const double top = score_[bestBin];
+    int lo = bestBin;
+    int hi = bestBin;
+    while (lo > firstBin_ && bestBin - lo < kPlateauBins && score_[lo - 1] >= 0.9 * top)
+        --lo;
+    while (hi < lastBin_ && hi - bestBin < kPlateauBins && score_[hi + 1] >= 0.9 * top)
+        ++hi;
+    return 0.5 * (lo + hi) * binHz();
+}
+
+double ToneTracker::toneAround(int bestBin, double floor) const {
+    const double centre = plateauCentre(bestBin);
+    // The peak of this frame's spectrum near it is closer still, if the tone is on now.
+    double peak = 0;
+    const double hz = peakNear(centre, peak);
+    return peak / floor > kTrackPower ? hz : centre;
 }
 
 void ToneTracker::backfill(int count, double tone) {
@@ -136,6 +169,8 @@ void ToneTracker::analyse(const float* window) {
         // in the averages for long.
         // Digital silence counts as the noise floor exactly.
         const double q = silent ? 1.0 : std::min(power_[k] / floor, 1e3);
+        const double level = silent ? 1.0 : power_[k] / floor;
+        meanLevel_[k] += alpha * (level - meanLevel_[k]);
         mean1_[k] += alpha * (q - mean1_[k]);
         mean2_[k] += alpha * (q * q - mean2_[k]);
     }
@@ -174,32 +209,49 @@ void ToneTracker::analyse(const float* window) {
     const double warmFrames = 1.5 * kRate / kHop;
     if (!locked_) {
         if (frames_ >= warmFrames && score_[bestBin] > kLockScore) {
-            double p;
-            tone_ = peakNear(bestBin * binHz(), p);
+            tone_ = toneAround(bestBin, floor);
             locked_ = true;
             foundAt_ = frames_;
-            backfill(kHistory, tone_);
+            foundReach_ = kHistory;
+            backfill(foundReach_, tone_);
         } else if (frames_ >= warmFrames) {
             tone_ = hintHz_ > 0 ? hintHz_ : bestBin * binHz();
         }
     } else {
         double peak;
         const double hz = peakNear(tone_, peak);
-        if (peak / floor > kTrackPower)
+        // Only frames about as strong as the strongest lately move the tone: a frame that
+        // holds just the edge of an element shows a peak pulled off the tone.
+        const double level = peak / floor;
+        peakLevel_ = std::max(level, peakLevel_ * kPeakLevelDecay);
+        if (level > kTrackPower && level >= kFullFrame * peakLevel_)
             tone_ += kTrackGain * (hz - tone_);
         tone_ = std::clamp(tone_, firstBin_ * binHz(), lastBin_ * binHz());
         const int here = static_cast<int>(std::lround(tone_ / binHz()));
-        if (std::abs(bestBin - here) > 3 && score_[bestBin] > 3 * std::max(score_[here], 0.0) &&
-            score_[bestBin] > kLockScore)
+        // A clean keyed tone's sidebands may vary more than the tone itself, but are never
+        // as strong.
+        const auto strongest = [this](int k) {
+            double m = 0;
+            for (int d = -1; d <= 1; ++d)
+                m = std::max(m, meanLevel_[std::clamp(k + d, firstBin_, lastBin_)]);
+            return m;
+        };
+        if (std::abs(plateauCentre(bestBin) - tone_) > 3 * binHz() &&
+            score_[bestBin] > 3 * std::max(score_[here], 0.0) && score_[bestBin] > kLockScore &&
+            strongest(bestBin) > strongest(here))
             ++betterFor_;
         else
             betterFor_ = 0;
         if (betterFor_ > 2.0 * kRate / kHop) {
-            double p;
-            tone_ = peakNear(bestBin * binHz(), p);
+            tone_ = toneAround(bestBin, floor);
             foundAt_ = frames_;
-            backfill(static_cast<int>(2.5 * kRate / kHop), tone_);
+            foundReach_ = static_cast<int>(2.5 * kRate / kHop);
+            backfill(foundReach_, tone_);
             betterFor_ = 0;
+        } else if (frames_ - foundAt_ < kSettleSeconds * kRate / kHop) {
+            // Settling on a tone just found: what it settles on holds for the frames it was
+            // found for too.
+            backfill(foundReach_ + static_cast<int>(frames_ - foundAt_), tone_);
         }
     }
 
@@ -235,6 +287,18 @@ double ToneTracker::toneAt(std::int64_t frame) const {
     frame =
         std::clamp<std::int64_t>(frame, std::max<std::int64_t>(0, frames_ - kHistory), frames_ - 1);
     return toneHistory_[frame % kHistory];
+}
+
+double ToneTracker::smoothToneAt(std::int64_t frame) const {
+    if (frames_ == 0)
+        return tone_;
+    const std::int64_t oldest = std::max<std::int64_t>(0, frames_ - kHistory);
+    const std::int64_t first = std::clamp<std::int64_t>(frame - kSmoothFrames, oldest, frames_ - 1);
+    const std::int64_t last = std::clamp<std::int64_t>(frame + kSmoothFrames, oldest, frames_ - 1);
+    double sum = 0;
+    for (std::int64_t f = first; f <= last; ++f)
+        sum += toneHistory_[f % kHistory];
+    return sum / double(last - first + 1);
 }
 
 double ToneTracker::noiseAt(std::int64_t frame) const {

@@ -34,6 +34,8 @@ public:
     /// the oldest kept, newer the newest).
     double toneAt(std::int64_t frame) const;
     double noiseAt(std::int64_t frame) const;
+    /// The tone averaged over a quarter of a second either side of a frame, as known now.
+    double smoothToneAt(std::int64_t frame) const;
 
     /// True once a keyed tone stands out of the noise.
     bool locked() const { return locked_; }
@@ -53,6 +55,7 @@ private:
     std::vector<float> power_;
     std::vector<float> scratch_;
     std::vector<double> mean1_;
+    std::vector<double> meanLevel_; // as mean1_, without the cap
     std::vector<double> mean2_;
     std::vector<double> score_;
     double unbias_ = 1;
@@ -60,7 +63,9 @@ private:
     double tone_ = 0;
     double noise_ = 0;
     int betterFor_ = 0;
+    double peakLevel_ = 0; // the strongest recent frame's peak over the noise
     std::int64_t foundAt_ = -1;
+    int foundReach_ = 0; // frames back to which the tone found holds
     std::int64_t frames_ = 0;
 
     // Ring of per-frame results: 131 s, as long as the longest line is kept for mixing it
@@ -71,6 +76,8 @@ private:
     void backfill(int count, double tone);
     double binHz() const { return kRate / kFftSize; }
     double peakNear(double hz, double& peakPower) const;
+    double plateauCentre(int bestBin) const;
+    double toneAround(int bestBin, double floor) const;
 };
 
 } // namespace kestavo::audio

@@ -19,8 +19,7 @@ struct ConfigCase {
 };
 
 // The whole literal, NUL bytes included.
-template <std::size_t N>
-QByteArray withNul(const char (&text)[N]) {
+template <std::size_t N> QByteArray withNul(const char (&text)[N]) {
     return QByteArray(text, N - 1);
 }
 
@@ -90,8 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEF\xBB\xBFSCREENSHOT=NO\r\nIMAGE_PATH=/\xC3\xA9t\xC3\xA9/", "/\u00E9t\u00E9/",
                    false},
         ConfigCase{"byte-order mark alone", "\xEF\xBB\xBF", "", unset},
-        ConfigCase{"only the leading mark is dropped", "\xEF\xBB\xBF\xEF\xBB\xBFSCREENSHOT=NO\r\n"
-                   "IMAGE_PATH=/p/", "/p/", unset},
+        ConfigCase{"only the leading mark is dropped",
+                   "\xEF\xBB\xBF\xEF\xBB\xBFSCREENSHOT=NO\r\n"
+                   "IMAGE_PATH=/p/",
+                   "/p/", unset},
         ConfigCase{"mark before 8-bit text stays in front of the first key",
                    "\xEF\xBB\xBFSCREENSHOT=NO\r\nIMAGE_PATH=/\xE9t\xE9/", "/\u00E9t\u00E9/", unset},
         ConfigCase{"one 8-bit line makes the whole file 8-bit",
@@ -100,14 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"overlong slash", "IMAGE_PATH=/a\xC0\xAF", "/a\u00C0\u00AF", unset},
         ConfigCase{"encoded surrogate", "IMAGE_PATH=/\xED\xA0\x80", "/\u00ED\u00A0\u0080", unset},
         ConfigCase{"NUL skips only its line",
-                   withNul("SCREENSHOT=NO\r\nIMAGE_PATH=/x\0y/\r\nIMAGE_PATH=/p/"), "/p/",
-                   false},
+                   withNul("SCREENSHOT=NO\r\nIMAGE_PATH=/x\0y/\r\nIMAGE_PATH=/p/"), "/p/", false},
         ConfigCase{"NUL line does not undo an earlier one",
                    withNul("IMAGE_PATH=/p/\r\nIMAGE_PATH=/q/\0\r\nSCREENSHOT=NO"), "/p/", false},
-        ConfigCase{"NUL in an 8-bit file", withNul("\0\xFF\nIMAGE_PATH=/\xE9/"), "/\u00E9/",
-                   unset},
-        ConfigCase{"NUL line ended by a lone CR", withNul("SCREENSHOT=NO\0\rSCREENSHOT=YES"),
-                   "", true}));
+        ConfigCase{"NUL in an 8-bit file", withNul("\0\xFF\nIMAGE_PATH=/\xE9/"), "/\u00E9/", unset},
+        ConfigCase{"NUL line ended by a lone CR", withNul("SCREENSHOT=NO\0\rSCREENSHOT=YES"), "",
+                   true}));
 
 TEST(ConfigFile, PathIsFolderSeparatorName) {
     EXPECT_EQ(configPath("/opt/kestavo/bin"), "/opt/kestavo/bin/conf.ini");

@@ -82,15 +82,15 @@ TEST_P(ConverterLookup, FindsTheFirstPlaceThatHoldsTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, ConverterLookup,
-    testing::Values(
-        LookupCase{"beside the program first", Beside | Libexec | OnPath, 0, "bin/nconvert"},
-        LookupCase{"then libexec", Libexec | OnPath, 0, "libexec/kestavo_cw/nconvert"},
-        LookupCase{"then the search path", OnPath, 0, "path/nconvert"},
-        LookupCase{"nowhere", 0, 0, ""},
-        LookupCase{"a file that cannot run beside is passed over", Libexec, Beside,
-                   "libexec/kestavo_cw/nconvert"},
-        LookupCase{"a folder named nconvert in libexec is passed over", OnPath, Libexec,
-                   "path/nconvert"}));
+    testing::Values(LookupCase{"beside the program first", Beside | Libexec | OnPath, 0,
+                               "bin/nconvert"},
+                    LookupCase{"then libexec", Libexec | OnPath, 0, "libexec/kestavo_cw/nconvert"},
+                    LookupCase{"then the search path", OnPath, 0, "path/nconvert"},
+                    LookupCase{"nowhere", 0, 0, ""},
+                    LookupCase{"a file that cannot run beside is passed over", Libexec, Beside,
+                               "libexec/kestavo_cw/nconvert"},
+                    LookupCase{"a folder named nconvert in libexec is passed over", OnPath, Libexec,
+                               "path/nconvert"}));
 
 TEST(ConverterLookupPath, LibexecPathIsCleaned) {
     // The program's folder given with a trailing separator and through a "..".

@@ -1,7 +1,7 @@
 // The screenshot button end to end, with our converter, on the real window.
 #include "app/form1.h"
-#include "tests/main_window.h"
 #include "app/screenshot_export.h"
+#include "tests/main_window.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The main window driven as a user drives it: keys into Text8, clicks on Option1(n).
-#include "panel/channel_selection.h"
-#include "panel/chart_control.h"
 #include "app/form1.h"
 #include "decode/frame_decoder.h"
+#include "panel/channel_selection.h"
+#include "panel/chart_control.h"
 #include "tests/main_window.h"
 
 #include <QApplication>

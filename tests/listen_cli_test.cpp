@@ -134,8 +134,7 @@ TEST_F(ListenCli, UnreadableFileIsReportedAndTheOthersHeard) {
 
 TEST_F(ListenCli, OutputFeedsKestavoDecode) {
     const Result heard = listen({record("a.wav", kLines, {})});
-    const Result rows =
-        runProgram(QStringLiteral(KESTAVO_DECODE_PATH), {}, heard.out.toUtf8());
+    const Result rows = runProgram(QStringLiteral(KESTAVO_DECODE_PATH), {}, heard.out.toUtf8());
     EXPECT_EQ(rows.status, 0);
     EXPECT_TRUE(rows.out.contains("1,AS2,1,3,Battery Volt,V,3.91,3.91\r\n"));
     EXPECT_TRUE(rows.out.contains("2,AS1,,,,,,AS1 HELLO DE QZ9QZ\r\n") ||

@@ -64,10 +64,10 @@ TEST(ListenDecode, CleanLinesDecodeExactlyAtSeveralSpeedsAndTones) {
         double tone;
         double rate;
         double weight;
-        bool knownWeakness = false;
     } cases[] = {
-        {10, 400, 8000, 3.0},   {12, 700, 11025, 2.7, true}, {16, 2400, 8000, 3.3},
-        {20, 1000, 48000, 3.0}, {25, 1800, 16000, 2.8},      {30, 550, 8000, 3.2},
+        {8, 700, 8000, 3.0},   {10, 400, 8000, 3.0},   {12, 700, 11025, 2.7},
+        {16, 2400, 8000, 3.3}, {20, 1000, 48000, 3.0}, {25, 1800, 16000, 2.8},
+        {30, 550, 8000, 3.2},  {35, 300, 8000, 3.0},   {40, 2500, 22050, 2.7},
     };
     int seed = 0;
     for (const auto& c : cases) {
@@ -80,16 +80,6 @@ TEST(ListenDecode, CleanLinesDecodeExactlyAtSeveralSpeedsAndTones) {
         const std::vector<std::string> lines = randomBeaconLines(100 + seed, 3);
         const Signal s = synthesize(lines, o, ++seed);
         const std::vector<HeardLine> heard = hear(s.samples, s.sampleRate);
-        if (c.knownWeakness) {
-            // Known weakness: at 12 WPM with short dashes the first characters of the first
-            // line are misread ("AS1" heard as "TEE1") and a long dash of a digit is now and
-            // then heard as two elements (13 % of the characters here). Exact copy is the
-            // aim; until then every line must at least be heard.
-            EXPECT_EQ(heard.size(), lines.size()) << joined(heard);
-            EXPECT_LE(characterErrorRate(s.text(), joined(heard)), 0.2)
-                << c.wpm << " WPM, " << c.tone << " Hz\n" << joined(heard);
-            continue;
-        }
         EXPECT_EQ(texts(heard), compact(lines)) << c.wpm << " WPM, " << c.tone << " Hz";
         for (std::size_t i = 0; i < std::min(heard.size(), s.lines.size()); ++i) {
             EXPECT_EQ(heard[i].confidence.size(), heard[i].text.size());
@@ -180,15 +170,15 @@ TEST(ListenDecode, FlacAndOggVorbisRecordingsDecode) {
         ASSERT_EQ(r.status, ReadStatus::Done) << name;
         const std::vector<HeardLine> heard = hear(read, rate);
         EXPECT_LE(characterErrorRate(s.text(), joined(heard)), 0.05) << name << "\n"
-                                                                      << joined(heard);
+                                                                     << joined(heard);
         // A lossless file is heard exactly as the samples it holds.
         if (format == RecordingFormat::Flac) {
             EXPECT_EQ(texts(heard), texts(hear(s.samples, s.sampleRate)));
         }
     }
     // The in-memory round trip gives the same kind of signal as the file.
-    EXPECT_LE(characterErrorRate(
-                  s.text(), joined(hear(oggVorbisRoundTrip(s.samples, s.sampleRate), s.sampleRate))),
+    EXPECT_LE(characterErrorRate(s.text(), joined(hear(oggVorbisRoundTrip(s.samples, s.sampleRate),
+                                                       s.sampleRate))),
               0.05);
 }
 

@@ -104,8 +104,8 @@ TEST_F(WindowLook, FrameInsidesShowExactlyTheFaceColour) {
     const QRgb face = qRgb(240, 240, 240);
     EXPECT_EQ(picture.pixel(2, 92), face); // the inner area between the controls
     EXPECT_EQ(picture.pixel(600, 690), face);
-    for (QGroupBox* frame : {form->Frame1, form->Frame2, form->Frame3, form->Frame4,
-                             form->Frame5, form->Frame6}) {
+    for (QGroupBox* frame :
+         {form->Frame1, form->Frame2, form->Frame3, form->Frame4, form->Frame5, form->Frame6}) {
         // Inside the frame's line, below its caption, wherever no control lies.
         const QRect inside = frame->geometry().adjusted(3, 24, -3, -3);
         int checked = 0;
@@ -173,8 +173,9 @@ TEST_F(WindowLook, ValueBoxesShowTheWidestTextOfEveryDisplayKindWhole) {
         const int digits = fieldLength(n);
         const int values = digits == 6 ? 1 : 1 << (4 * digits);
         for (int v = 0; v < values; ++v) {
-            const QString field = digits == 6 ? QStringLiteral("FFFFFF")
-                                              : QStringLiteral("%1").arg(v, digits, 16, QChar(u'0'));
+            const QString field = digits == 6
+                                      ? QStringLiteral("FFFFFF")
+                                      : QStringLiteral("%1").arg(v, digits, 16, QChar(u'0'));
             TelemetryStore store;
             QString log;
             decodePass(frameLine(g, {{n, field}}), store, log);
@@ -203,8 +204,7 @@ TEST_F(WindowLook, ValueBoxesShowTheWidestTextOfEveryDisplayKindWhole) {
         const QString& expected = widestText[n];
         ASSERT_EQ(box->text(), expected) << n;
         const DisplayKind kind = ChannelTable[n].display;
-        if (regular.horizontalAdvance(expected) >
-            regular.horizontalAdvance(longestOfKind[kind]))
+        if (regular.horizontalAdvance(expected) > regular.horizontalAdvance(longestOfKind[kind]))
             longestOfKind[kind] = expected;
         // Every dark pixel of the text drawn freely is there in the box.
         const QImage shown = box->grab().toImage();
@@ -221,5 +221,4 @@ TEST_F(WindowLook, ValueBoxesShowTheWidestTextOfEveryDisplayKindWhole) {
     EXPECT_EQ(longestOfKind[DisplayKind::ModeFlag], "HIBERNAT");
     EXPECT_EQ(longestOfKind[DisplayKind::OnOffFlag], "OFF");
     EXPECT_EQ(longestOfKind[DisplayKind::HoursMinutes].size(), 9); // "-128h255m" and the like
-
 }
