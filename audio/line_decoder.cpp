@@ -46,6 +46,8 @@ constexpr double kLeastCharScore = 2.0;
 // then from the elements heard, weighted over about this many seconds.
 constexpr double kAmplitudeReach = 0.25;
 constexpr double kAmplitudeSpread = 0.15;
+// Between heard elements, their level is taken over this many units either side.
+constexpr double kGapSpreadUnits = 5;
 // Above this energy per unit over the noise density the level is followed more closely.
 constexpr double kSteadyUnitSnr = 100;
 
@@ -636,25 +638,41 @@ std::vector<float> refineAmplitude(const std::vector<Cd>& prefix, const Model& m
     std::vector<float> amp(blind);
     if (marks.empty())
         return amp;
-    const double reach = 3 * spread;
-    std::size_t lo = 0;
-    for (int s = 0; s < m; ++s) {
+    // Weighted mean power of the marks within about `width` of sample s; `lo` walks along
+    // the marks with s.
+    const auto near = [&marks](int s, double width, std::size_t& lo, double& weights) {
+        const double reach = 3 * width;
         while (lo < marks.size() && marks[lo].centre < s - reach)
             ++lo;
         double sum = 0;
-        double weights = 0;
+        weights = 0;
         for (std::size_t k = lo; k < marks.size() && marks[k].centre <= s + reach; ++k) {
-            const double d = (marks[k].centre - s) / spread;
+            const double d = (marks[k].centre - s) / width;
             const double w = marks[k].weight * std::exp(-0.5 * d * d);
             sum += w * marks[k].power;
             weights += w;
         }
+        return weights > 0 ? sum / weights : 0.0;
+    };
+    const double unit = model.timing.unit;
+    const double wide = kGapSpreadUnits * unit;
+    std::size_t lo = 0;
+    std::size_t wideLo = 0;
+    for (int s = 0; s < m; ++s) {
+        double weights = 0;
+        double wideWeights = 0;
+        const double power = near(s, spread, lo, weights);
+        const double widePower = near(s, wide, wideLo, wideWeights);
         // Far from any heard element the blind level stands; near them the measured one.
+        // Between elements (in a word space, say) the carrier keeps its level: there the
+        // elements around, over a wider reach, stand in for the blind level, which would
+        // fall to the noise and let a dot be heard in the silence.
         const double blindPower = double(blind[s]) * blind[s];
-        const double trust = weights / (weights + model.timing.unit);
-        const double power =
-            weights > 0 ? trust * sum / weights + (1 - trust) * blindPower : blindPower;
-        amp[s] = static_cast<float>(std::sqrt(std::max(power, 1.0 / model.timing.unit)));
+        const double wideTrust = wideWeights / (wideWeights + unit);
+        const double fallback = wideTrust * widePower + (1 - wideTrust) * blindPower;
+        const double trust = weights / (weights + unit);
+        const double p = trust * power + (1 - trust) * fallback;
+        amp[s] = static_cast<float>(std::sqrt(std::max(p, 1.0 / unit)));
     }
     return amp;
 }
@@ -673,8 +691,11 @@ SearchResult searchBest(const std::vector<Cd>& prefix, std::vector<float>& amp, 
             bestTiming = c;
         }
     };
-    // The unit and the dash weight to within a few percent.
-    for (double f : {0.975, 1.0, 1.025})
+    // The unit and the dash weight to within a few percent. A strong signal's unit is known
+    // closer from its keying; with its evidence capped, a unit a little too short would
+    // often seem to fit its elements better.
+    const double step = closeness < 1 ? 0.015 : 0.025;
+    for (double f : {1 - step, 1.0, 1 + step})
         for (double dw : {-0.15, 0.0, 0.15})
             tryTiming({t.unit * f, t.weight + dw});
     // A second pass with the amplitude measured on what the first one heard.

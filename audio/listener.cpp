@@ -75,6 +75,13 @@ std::complex<float> limited(std::complex<double> y) {
     return std::complex<float>(y);
 }
 
+// The factor that gives a decimated sample unit noise variance, from the noise variance of
+// one 8 kHz sample; 0 while no noise has been measured (digital silence at the start, or a
+// resampler's first samples, must not be taken as a loud signal).
+double scaleFor(double noise) {
+    return noise > 0 ? 1.0 / std::sqrt(kDecimation * std::max(noise, 1e-30)) : 0.0;
+}
+
 // The baseband low-pass: an FIR over the latest kLowPassTaps decimated samples.
 struct LowPass {
     const std::vector<float>* taps = nullptr;
@@ -226,7 +233,7 @@ void BeaconListener::State::mixOne() {
         const std::int64_t frame =
             std::max<std::int64_t>(0, (mixed - ToneTracker::kFftSize / 2) / ToneTracker::kHop);
         blockTone = tracker->smoothToneAt(frame);
-        blockScale = 1.0 / std::sqrt(kDecimation * std::max(tracker->noiseAt(frame), 1e-30));
+        blockScale = scaleFor(tracker->noiseAt(frame));
     }
     const float x = ring[mixed % ringSize];
     acc += static_cast<double>(x) * std::polar(1.0, -phase);
@@ -246,7 +253,7 @@ void BeaconListener::State::mixOne() {
 bool BeaconListener::State::remix(long from, long to, std::vector<std::complex<float>>& out) const {
     const std::int64_t first = std::int64_t(from - (kLowPassTaps - 1)) * kDecimation;
     const std::int64_t last = std::int64_t(to) * kDecimation;
-    if (first < 0 || first < total - ringSize || last > mixed)
+    if (std::max<std::int64_t>(first, 0) < total - ringSize || last > mixed)
         return false;
     LowPass fir;
     fir.taps = &lowPass;
@@ -254,11 +261,14 @@ bool BeaconListener::State::remix(long from, long to, std::vector<std::complex<f
     out.reserve(static_cast<std::size_t>(to - from));
     double angle = 0;
     for (std::int64_t i = first; i < last; i += kDecimation) {
+        if (i < 0) { // before the stream: the low-pass starts from silence, as it did then
+            fir.push(0);
+            continue;
+        }
         const std::int64_t frame =
             std::max<std::int64_t>(0, (i - ToneTracker::kFftSize / 2) / ToneTracker::kHop);
         const double tone = tracker->smoothToneAt(frame);
-        const double scale =
-            1.0 / std::sqrt(kDecimation * std::max(tracker->noiseAt(frame), 1e-30));
+        const double scale = scaleFor(tracker->noiseAt(frame));
         std::complex<double> sum;
         for (int k = 0; k < kDecimation; ++k) {
             sum += static_cast<double>(ring[(i + k) % ringSize]) * std::polar(1.0, -angle);

@@ -1,7 +1,7 @@
 // Decode pass throughput against a pass that only splits the same text into lines.
 #include "bench/beacon_text.h"
-#include "decode/frame_decoder.h"
 #include "bench/summary_reporter.h"
+#include "decode/frame_decoder.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -6,10 +6,10 @@
 // each against the same recording read from the file.
 // Usage: live_latency_probe KESTAVO_LISTEN [WPM] [LINES]
 #include "app/form1.h"
-#include "tests/live/test_server.h"
 #include "app/listen_panel.h"
 #include "audio/audio_file.h"
 #include "audio/beacon_synth.h"
+#include "tests/live/test_server.h"
 
 #include <QApplication>
 #include <QComboBox>

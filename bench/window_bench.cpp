@@ -1,9 +1,9 @@
 // The whole change sequence of the main window (decode pass, panel, selection, chart) per
 // keystroke, against the bare decode pass over the same text.
-#include "bench/beacon_text.h"
 #include "app/form1.h"
-#include "decode/frame_decoder.h"
+#include "bench/beacon_text.h"
 #include "bench/summary_reporter.h"
+#include "decode/frame_decoder.h"
 
 #include <QApplication>
 #include <QDir>
