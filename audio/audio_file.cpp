@@ -161,6 +161,21 @@ ReadResult readRecording(const std::string& path,
     return result;
 }
 
+std::int64_t writeFramesInBlocks(SNDFILE* file, const float* interleaved, std::int64_t frames,
+                                 int channels) {
+    constexpr std::int64_t kBlockFrames = 4096;
+    std::int64_t done = 0;
+    while (done < frames) {
+        const sf_count_t n = std::min(kBlockFrames, frames - done);
+        const sf_count_t wrote = sf_writef_float(file, interleaved + done * channels, n);
+        if (wrote > 0)
+            done += wrote;
+        if (wrote != n)
+            break;
+    }
+    return done;
+}
+
 std::string writeRecording(const std::string& path, const float* interleaved, std::size_t frames,
                            int channels, double sampleRate, RecordingFormat format) {
     SF_INFO info{};
@@ -190,9 +205,9 @@ std::string writeRecording(const std::string& path, const float* interleaved, st
         return sf_strerror(nullptr);
     // Integer formats clip samples beyond full scale instead of wrapping them around.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const auto want = static_cast<sf_count_t>(frames);
+    const auto want = static_cast<std::int64_t>(frames);
     std::string error;
-    if (sf_writef_float(file, interleaved, want) != want)
+    if (writeFramesInBlocks(file, interleaved, want, channels) != want)
         error = sf_strerror(file);
     if (sf_close(file) != 0 && error.empty())
         error = "could not finish the file";

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct sf_private_tag; // libsndfile's SNDFILE
+
 namespace kestavo::audio {
 
 /// An open recording, read front to back in blocks of mono samples (the channels of each
@@ -69,6 +71,12 @@ enum class RecordingFormat { Wav16, WavFloat, Flac, OggVorbis, OggOpus };
 /// Returns an empty string on success, otherwise why it failed.
 std::string writeRecording(const std::string& path, const float* interleaved, std::size_t frames,
                            int channels, double sampleRate, RecordingFormat format);
+
+/// Writes `frames` frames to an open libsndfile file a block at a time, and gives the frames
+/// written. (The Vorbis encoder takes a stack buffer as large as one write: a long recording
+/// written in one go overflows the stack.)
+std::int64_t writeFramesInBlocks(sf_private_tag* file, const float* interleaved,
+                                 std::int64_t frames, int channels);
 
 /// Mono shorthand.
 inline std::string writeRecording(const std::string& path, const std::vector<float>& mono,

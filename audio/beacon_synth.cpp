@@ -1,5 +1,7 @@
 #include "audio/beacon_synth.h"
 
+#include "audio/audio_file.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -396,7 +398,7 @@ std::vector<float> oggVorbisRoundTrip(const std::vector<float>& samples, double 
         codecFailed(nullptr);
     sf_command(out, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
     const auto frames = static_cast<sf_count_t>(samples.size());
-    if (sf_writef_float(out, samples.data(), frames) != frames) {
+    if (writeFramesInBlocks(out, samples.data(), frames, 1) != frames) {
         const std::string why = sf_strerror(out);
         sf_close(out);
         throw std::runtime_error("Ogg Vorbis round trip: " + why);

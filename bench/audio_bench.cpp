@@ -48,7 +48,7 @@ struct Settings {
     std::uint64_t seed = 1;
     std::set<std::string> sections{"sweep", "fading", "noise", "speed", "memory", "live"};
     double noiseMinutes = 10;
-    double memoryMinutes = 60;
+    double memoryMinutes = 600;
     bool quick = false;
 };
 

@@ -286,6 +286,10 @@ TEST(BeaconSynth, OggVorbisRoundTripKeepsTheTone) {
         err += double(back[i] - s.samples[i]) * (back[i] - s.samples[i]);
     const double signal = meanPower(s.samples, 0, s.samples.size()) * double(back.size());
     EXPECT_LT(err / signal, 0.01);
+    // A pass's length in one piece: the encoder must not be handed it all at once.
+    o.snrDb = 0;
+    const Signal pass = noiseOnly(90, o, 2);
+    EXPECT_EQ(oggVorbisRoundTrip(pass.samples, pass.sampleRate).size(), pass.samples.size());
 }
 
 TEST(CharacterErrorRate, CountsEditsIgnoringBlanksAndCase) {
