@@ -46,8 +46,9 @@ constexpr double kLeastCharScore = 2.0;
 // then from the elements heard, weighted over about this many seconds.
 constexpr double kAmplitudeReach = 0.25;
 constexpr double kAmplitudeSpread = 0.15;
-// Between heard elements, their level is taken over this many units either side.
-constexpr double kGapSpreadUnits = 5;
+// Between two heard elements whose middles are at most this many units apart, the carrier
+// is taken to keep its level.
+constexpr double kBridgeUnits = 11;
 // Above this energy per unit over the noise density the level is followed more closely.
 constexpr double kSteadyUnitSnr = 100;
 
@@ -655,21 +656,21 @@ std::vector<float> refineAmplitude(const std::vector<Cd>& prefix, const Model& m
         return weights > 0 ? sum / weights : 0.0;
     };
     const double unit = model.timing.unit;
-    const double wide = kGapSpreadUnits * unit;
     std::size_t lo = 0;
-    std::size_t wideLo = 0;
+    std::size_t right = 0; // the first mark at or after s
     for (int s = 0; s < m; ++s) {
         double weights = 0;
-        double wideWeights = 0;
         const double power = near(s, spread, lo, weights);
-        const double widePower = near(s, wide, wideLo, wideWeights);
+        while (right < marks.size() && marks[right].centre < s)
+            ++right;
         // Far from any heard element the blind level stands; near them the measured one.
-        // Between elements (in a word space, say) the carrier keeps its level: there the
-        // elements around, over a wider reach, stand in for the blind level, which would
-        // fall to the noise and let a dot be heard in the silence.
-        const double blindPower = double(blind[s]) * blind[s];
-        const double wideTrust = wideWeights / (wideWeights + unit);
-        const double fallback = wideTrust * widePower + (1 - wideTrust) * blindPower;
+        // Between two elements close enough to be in one line (a word space apart, say) the
+        // carrier keeps its level: there the weaker of the two stands in for the blind level,
+        // which would fall to the noise and let a dot be heard in the silence.
+        double fallback = double(blind[s]) * blind[s];
+        if (right > 0 && right < marks.size() &&
+            marks[right].centre - marks[right - 1].centre <= kBridgeUnits * unit)
+            fallback = std::min(marks[right - 1].power, marks[right].power);
         const double trust = weights / (weights + unit);
         const double p = trust * power + (1 - trust) * fallback;
         amp[s] = static_cast<float>(std::sqrt(std::max(p, 1.0 / unit)));
