@@ -801,6 +801,10 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
         std::vector<float> a = amplitudeTrack(prefix, unit, kAmplitudeReach * rate);
         const double strength = lineStrength(a, unit);
         const double closeness = std::clamp(std::sqrt(kSteadyUnitSnr / strength), 0.25, 1.0);
+        // A strong signal's keying gives its speed well enough; the previous line's speed
+        // would only be preferred for seeming to fit a little better.
+        if (closeness < 1 && &candidate != &candidates.front())
+            continue;
         if (closeness < 1)
             a = amplitudeTrack(prefix, unit,
                                std::max(closeness * kAmplitudeReach * rate, 3 * unit));
