@@ -1,5 +1,6 @@
 #include "app/app_config.h"
 #include "app/form1.h"
+#include "audio/live_capture.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,17 +24,24 @@ void reportLookupAndQuit(const kestavo::Form1& form, const QString& settingsFold
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    // Ties the window to its desktop entry, and so to the icon the desktop shows for it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestavo_cw"));
-    kestavo::Form1 form;
-    const QString settingsFolder = kestavo::configFolder(QCoreApplication::applicationDirPath());
-    form.load(settingsFolder);
-    // Shown only once loaded, centred on the screen.
-    if (const QScreen* screen = form.screen())
-        form.move(screen->availableGeometry().center() - form.rect().center());
-    form.show();
-    if (qEnvironmentVariableIsSet("KESTAVO_CW_REPORT_LOOKUP"))
-        QTimer::singleShot(0, &form, [&] { reportLookupAndQuit(form, settingsFolder); });
-    return app.exec();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        // Ties the window to its desktop entry, and so to the icon the desktop shows for it.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestavo_cw"));
+        kestavo::Form1 form;
+        const QString settingsFolder =
+            kestavo::configFolder(QCoreApplication::applicationDirPath());
+        form.load(settingsFolder);
+        // Shown only once loaded, centred on the screen.
+        if (const QScreen* screen = form.screen())
+            form.move(screen->availableGeometry().center() - form.rect().center());
+        form.show();
+        if (qEnvironmentVariableIsSet("KESTAVO_CW_REPORT_LOOKUP"))
+            QTimer::singleShot(0, &form, [&] { reportLookupAndQuit(form, settingsFolder); });
+        status = app.exec();
+    }
+    if (kestavo::audio::soundServerUsed())
+        kestavo::audio::exitAfterSoundServer(status);
+    return status;
 }

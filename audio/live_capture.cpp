@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 namespace kestavo::audio {
@@ -31,11 +33,31 @@ QString inputName(const QByteArray& id) {
     return QString::fromUtf8(id);
 }
 
+std::atomic<bool>& serverUsed() {
+    static std::atomic<bool> used{false};
+    return used;
+}
+
+// The sound server's inputs, noting that the server has been used.
+QList<QAudioDevice> audioInputs() {
+    serverUsed() = true;
+    return QMediaDevices::audioInputs();
+}
+
 } // namespace
+
+bool soundServerUsed() {
+    return serverUsed();
+}
+
+void exitAfterSoundServer(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
 
 QList<InputDevice> listInputs() {
     QList<InputDevice> inputs;
-    for (const QAudioDevice& device : QMediaDevices::audioInputs())
+    for (const QAudioDevice& device : audioInputs())
         inputs.append({device.id(), device.description()});
     return inputs;
 }
@@ -116,7 +138,7 @@ struct LiveCapture::Worker {
     }
 
     bool open(const QByteArray& id, QString* error) {
-        const QList<QAudioDevice> devices = QMediaDevices::audioInputs();
+        const QList<QAudioDevice> devices = audioInputs();
         const auto found = std::find_if(devices.begin(), devices.end(),
                                         [&](const QAudioDevice& d) { return d.id() == id; });
         if (found == devices.end()) {

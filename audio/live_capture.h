@@ -25,6 +25,17 @@ struct InputDevice {
 /// The sound inputs, in the order the sound server lists them; empty without a server.
 QList<InputDevice> listInputs();
 
+/// True once this process has asked the sound server for its inputs or opened one.
+bool soundServerUsed();
+
+/// Ends the process with `status` once its output is flushed, skipping the destructors of
+/// static objects. Qt 6.4's PulseAudio backend closes its connection to the sound server in
+/// such a destructor while its own thread may still be calling back into that connection
+/// (the server reports the input just closed), which now and then crashes a program that has
+/// finished its work. For programs that have used the sound server, after their own
+/// objects are gone.
+[[noreturn]] void exitAfterSoundServer(int status);
+
 /// The input whose id is `rememberedId`, else the first one; none when there is no input.
 std::optional<InputDevice> chooseInput(const QList<InputDevice>& inputs,
                                        const QByteArray& rememberedId);

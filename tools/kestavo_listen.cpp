@@ -3,6 +3,7 @@
 
 #include "audio/audio_file.h"
 #include "audio/listener.h"
+#include "audio/live_capture.h"
 #include "tools/listen_live.h"
 
 #include <algorithm>
@@ -164,9 +165,9 @@ int main(int argc, char** argv) {
                 usageError("--device needs a value");
                 return 2;
             }
-            run.deviceId = arg == "--device" ? QByteArray(argv[++i])
-                                             : QByteArray(arg.substr(9).data(),
-                                                          qsizetype(arg.size() - 9));
+            run.deviceId = arg == "--device"
+                               ? QByteArray(argv[++i])
+                               : QByteArray(arg.substr(9).data(), qsizetype(arg.size() - 9));
             continue;
         }
         if (arg == "--duration" || arg.starts_with("--duration=")) {
@@ -174,8 +175,8 @@ int main(int argc, char** argv) {
                 usageError("--duration needs a value");
                 return 2;
             }
-            const std::string_view value = arg == "--duration" ? std::string_view(argv[++i])
-                                                               : arg.substr(11);
+            const std::string_view value =
+                arg == "--duration" ? std::string_view(argv[++i]) : arg.substr(11);
             if (!parseHint(value, 0.001, 1e7, run.seconds)) {
                 usageError("--duration needs a number of seconds, not '" + std::string(value) +
                            "'");
@@ -214,7 +215,7 @@ int main(int argc, char** argv) {
         }
     }
     if (listDevices)
-        return kestavo::listInputDevices(stdout, stderr);
+        kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices(stdout, stderr));
     if (live) {
         if (!files.empty()) {
             usageError("--live listens to a sound input, not to files");
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
                 }
             },
             stderr);
-        return outputFailed ? 3 : status;
+        kestavo::audio::exitAfterSoundServer(outputFailed ? 3 : status);
     }
     if (!run.deviceId.isEmpty() || run.seconds > 0) {
         usageError("--device and --duration go with --live");
