@@ -734,7 +734,7 @@ double logBesselI0(double x) {
 
 namespace {
 
-std::vector<Cd> prefixSums(const std::vector<std::complex<float>>& y) {
+std::vector<Cd> prefixSums(std::span<const std::complex<float>> y) {
     std::vector<Cd> prefix(y.size() + 1);
     for (std::size_t i = 0; i < y.size(); ++i) {
         Cd v(y[i].real(), y[i].imag());
@@ -866,7 +866,7 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
 
 } // namespace
 
-double estimateUnit(const std::vector<std::complex<float>>& y, const LineDecoderOptions& options) {
+double estimateUnit(std::span<const std::complex<float>> y, const LineDecoderOptions& options) {
     return coarseTiming(prefixSums(y), options).unit;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <complex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
 
 /// A quick estimate of the Morse unit (samples) from hard decisions on the keying; 0 when
 /// the stretch holds too little keying to tell.
-double estimateUnit(const std::vector<std::complex<float>>& y, const LineDecoderOptions& options);
+double estimateUnit(std::span<const std::complex<float>> y, const LineDecoderOptions& options);
 
 /// ln I0(x), the log of the modified Bessel function of order 0, for x >= 0.
 double logBesselI0(double x);

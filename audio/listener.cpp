@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdint>
 #include <soxr.h>
+#include <span>
 #include <utility>
 
 namespace kestavo::audio {
@@ -80,6 +81,11 @@ std::complex<float> limited(std::complex<double> y) {
 // resampler's first samples, must not be taken as a loud signal).
 double scaleFor(double noise) {
     return noise > 0 ? 1.0 / std::sqrt(kDecimation * std::max(noise, 1e-30)) : 0.0;
+}
+
+// The spectrum frame centred nearest an 8 kHz sample.
+std::int64_t frameAt(std::int64_t sample) {
+    return std::max<std::int64_t>(0, (sample - ToneTracker::kFftSize / 2) / ToneTracker::kHop);
 }
 
 // The baseband low-pass: an FIR over the latest kLowPassTaps decimated samples.
@@ -230,8 +236,7 @@ void BeaconListener::State::feed8k(const float* x, std::size_t n) {
 
 void BeaconListener::State::mixOne() {
     if (accCount == 0) {
-        const std::int64_t frame =
-            std::max<std::int64_t>(0, (mixed - ToneTracker::kFftSize / 2) / ToneTracker::kHop);
+        const std::int64_t frame = frameAt(mixed);
         blockTone = tracker->smoothToneAt(frame);
         blockScale = scaleFor(tracker->noiseAt(frame));
     }
@@ -265,8 +270,7 @@ bool BeaconListener::State::remix(long from, long to, std::vector<std::complex<f
             fir.push(0);
             continue;
         }
-        const std::int64_t frame =
-            std::max<std::int64_t>(0, (i - ToneTracker::kFftSize / 2) / ToneTracker::kHop);
+        const std::int64_t frame = frameAt(i);
         const double tone = tracker->smoothToneAt(frame);
         const double scale = scaleFor(tracker->noiseAt(frame));
         std::complex<double> sum;
@@ -357,8 +361,8 @@ long BeaconListener::State::livePause() const {
     if (!inStretch || basebandTotal - lastActive <= shortest)
         return shortest;
     const long from = std::max(stretchStart, bufferStart);
-    const std::vector<std::complex<float>> sofar(buffer.begin() + (from - bufferStart),
-                                                 buffer.end());
+    const std::span<const std::complex<float>> sofar(buffer.data() + (from - bufferStart),
+                                                     buffer.data() + buffer.size());
     LineDecoderOptions options;
     options.sampleRate = kBasebandRate;
     options.wpmHint = hints.wpm;

@@ -174,15 +174,22 @@ struct Score {
     double oursSeconds = 0;
 };
 
-Score runPoint(const Point& p, const Settings& s, const std::string& folder) {
-    const std::vector<std::string> lines = linesOf(s.chars, p.seed);
+// The benchmark's signals: speed +-3 % per line, dash weight 2.7 to 3.3, a tone of 500 to
+// 2,000 Hz chosen by the seed.
+SynthOptions signalOptions(double wpm, double snrDb, std::uint64_t seed) {
     SynthOptions o;
-    o.wpm = p.wpm;
+    o.wpm = wpm;
     o.speedChange = 0.03;
     o.weightMin = 2.7;
     o.weightMax = 3.3;
-    o.toneHz = 500 + double(p.seed % 1500);
-    o.snrDb = p.snrDb;
+    o.toneHz = 500 + double(seed % 1500);
+    o.snrDb = snrDb;
+    return o;
+}
+
+Score runPoint(const Point& p, const Settings& s, const std::string& folder) {
+    const std::vector<std::string> lines = linesOf(s.chars, p.seed);
+    SynthOptions o = signalOptions(p.wpm, p.snrDb, p.seed);
     o.fadingHz = p.fadingHz;
     o.agc = p.agc;
     const Signal sig = synthesize(lines, o, p.seed);
@@ -396,13 +403,8 @@ void live(const Settings& s) {
     parallel(s.jobs, snrs.size(), [&](std::size_t i) {
         const std::uint64_t seed = s.seed * 6007 + std::uint64_t(snrs[i] + 100);
         const std::vector<std::string> lines = linesOf(s.chars, seed);
-        SynthOptions o;
+        SynthOptions o = signalOptions(20, snrs[i], seed);
         o.sampleRate = 48000;
-        o.speedChange = 0.03;
-        o.weightMin = 2.7;
-        o.weightMax = 3.3;
-        o.toneHz = 500 + double(seed % 1500);
-        o.snrDb = snrs[i];
         const Signal sig = synthesize(lines, o, seed);
         const std::string sent = joined(lines);
         std::string fromFile, heardLive;
