@@ -1,6 +1,7 @@
 #include "app/app_config.h"
 #include "app/form1.h"
 #include "audio/live_capture.h"
+#include "audio/sound_server_exit.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,5 @@
 // Recordings on disk: reading any libsndfile format (WAV, FLAC, Ogg Vorbis, Opus, ...) at
-// any sample rate and channel count as a stream of mono blocks, and writing small files
-// for tests.
+// any sample rate and channel count as a stream of mono blocks.
 #pragma once
 
 #include <atomic>
@@ -10,8 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-struct sf_private_tag; // libsndfile's SNDFILE
 
 namespace kestavo::audio {
 
@@ -63,25 +60,5 @@ ReadResult readRecording(const std::string& path,
                          const std::function<void(const float*, std::size_t, double)>& onBlock,
                          const std::function<void(double)>& onProgress = {},
                          const std::atomic<bool>* cancel = nullptr);
-
-/// File formats written for tests and benchmarks.
-enum class RecordingFormat { Wav16, WavFloat, Flac, OggVorbis, OggOpus };
-
-/// Writes `frames` frames of `channels` interleaved samples to a new file at `path`.
-/// Returns an empty string on success, otherwise why it failed.
-std::string writeRecording(const std::string& path, const float* interleaved, std::size_t frames,
-                           int channels, double sampleRate, RecordingFormat format);
-
-/// Writes `frames` frames to an open libsndfile file a block at a time, and gives the frames
-/// written. (The Vorbis encoder takes a stack buffer as large as one write: a long recording
-/// written in one go overflows the stack.)
-std::int64_t writeFramesInBlocks(sf_private_tag* file, const float* interleaved,
-                                 std::int64_t frames, int channels);
-
-/// Mono shorthand.
-inline std::string writeRecording(const std::string& path, const std::vector<float>& mono,
-                                  double sampleRate, RecordingFormat format) {
-    return writeRecording(path, mono.data(), mono.size(), 1, sampleRate, format);
-}
 
 } // namespace kestavo::audio

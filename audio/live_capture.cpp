@@ -1,5 +1,7 @@
 #include "audio/live_capture.h"
 
+#include "audio/sound_server_exit.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -12,9 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <numbers>
 
 namespace kestavo::audio {
 
@@ -33,27 +32,13 @@ QString inputName(const QByteArray& id) {
     return QString::fromUtf8(id);
 }
 
-std::atomic<bool>& serverUsed() {
-    static std::atomic<bool> used{false};
-    return used;
-}
-
 // The sound server's inputs, noting that the server has been used.
 QList<QAudioDevice> audioInputs() {
-    serverUsed() = true;
+    noteSoundServerUsed();
     return QMediaDevices::audioInputs();
 }
 
 } // namespace
-
-bool soundServerUsed() {
-    return serverUsed();
-}
-
-void exitAfterSoundServer(int status) {
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
 
 QList<InputDevice> listInputs() {
     QList<InputDevice> inputs;
@@ -70,37 +55,6 @@ std::optional<InputDevice> chooseInput(const QList<InputDevice>& inputs,
     if (inputs.isEmpty())
         return std::nullopt;
     return inputs.front();
-}
-
-std::vector<float> waterfallRow(const float* samples, std::size_t count, double sampleRate) {
-    std::vector<float> row(kWaterfallBins, -120.0f);
-    if (count == 0 || !(sampleRate > 0))
-        return row;
-    // Goertzel at each bin's centre over a Hann window: cheap for a hundred-odd bins.
-    const double step = (kWaterfallHighHz - kWaterfallLowHz) / (kWaterfallBins - 1);
-    double windowSum = 0;
-    std::vector<float> windowed(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const double w =
-            count > 1 ? 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(count - 1))
-                      : 1.0;
-        const float x = std::isfinite(samples[i]) ? samples[i] : 0.0f;
-        windowed[i] = float(w * x);
-        windowSum += w;
-    }
-    for (int b = 0; b < kWaterfallBins; ++b) {
-        const double hz = kWaterfallLowHz + b * step;
-        const double coeff = 2 * std::cos(2 * std::numbers::pi * hz / sampleRate);
-        double s1 = 0, s2 = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const double s0 = windowed[i] + coeff * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (windowSum * windowSum);
-        row[b] = float(10 * std::log10(std::max(power, 1e-12)));
-    }
-    return row;
 }
 
 struct LiveCapture::Worker {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/listener.h"
+#include "audio/waterfall_row.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,25 +26,9 @@ struct InputDevice {
 /// The sound inputs, in the order the sound server lists them; empty without a server.
 QList<InputDevice> listInputs();
 
-/// True once this process has asked the sound server for its inputs or opened one.
-bool soundServerUsed();
-
-/// Ends the process with `status` once its output is flushed, skipping the destructors of
-/// static objects. Qt 6.4's PulseAudio backend closes its connection to the sound server in
-/// such a destructor while its own thread may still be calling back into that connection
-/// (the server reports the input just closed), which now and then crashes a program that has
-/// finished its work. For programs that have used the sound server, after their own
-/// objects are gone.
-[[noreturn]] void exitAfterSoundServer(int status);
-
 /// The input whose id is `rememberedId`, else the first one; none when there is no input.
 std::optional<InputDevice> chooseInput(const QList<InputDevice>& inputs,
                                        const QByteArray& rememberedId);
-
-/// The waterfall's band and resolution.
-inline constexpr double kWaterfallLowHz = 200;
-inline constexpr double kWaterfallHighHz = 3500;
-inline constexpr int kWaterfallBins = 165;
 
 /// What a live display shows, about ten times a second.
 struct LiveStatus {
@@ -59,9 +44,6 @@ struct LiveCallbacks {
     std::function<void(const LiveStatus&)> status; ///< level, spectrum, tone and speed
     std::function<void(const QString&)> stopped;   ///< the capture ended by itself (why)
 };
-
-/// Power spectrum of `samples` (mono, `sampleRate`) in the waterfall's bins, in dB.
-std::vector<float> waterfallRow(const float* samples, std::size_t count, double sampleRate);
 
 /// The capture: mono, 48 kHz, 16-bit blocks of about 20 ms from one input, fed into a
 /// BeaconListener. Capture and decoding run on the capture's own thread.

@@ -1,4 +1,8 @@
+// Finding and following the tone, and measuring the noise.
 #include "audio/tone_tracker.h"
+
+#include "audio/hann_window.h"
+#include "audio/search_band.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +13,6 @@ namespace kestavo::audio {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Keyed-carrier statistics are averaged over about this long.
 constexpr double kSearchSeconds = 4.0;
 // A keyed tone is declared when its excess variance (in units of the noise power per bin,
@@ -29,8 +32,10 @@ constexpr double kSettleSeconds = 1.0;
 // The tone to mix with is averaged over this many frames either side (a quarter of a
 // second): the frame-to-frame jitter of the peak would turn the phase within an element.
 constexpr int kSmoothFrames = 16;
-// Widest half-plateau of nearly equal scores taken as one tone (bins).
+// Widest half-plateau of nearly equal scores taken as one tone (bins), and the share of the
+// best score that counts as nearly equal.
 constexpr int kPlateauBins = 8;
+constexpr double kPlateauShare = 0.9;
 // Noise beside the tone: bins this far away (Hz), both sides.
 constexpr double kSideNear = 100.0;
 constexpr double kSideFar = 400.0;
@@ -41,6 +46,32 @@ constexpr double kNoiseRise = 1.5;
 // coming back would then look like a keyed carrier everywhere; it says nothing of the noise
 // beside the tone either.
 constexpr double kSilentPower = 1e-13;
+
+// The band searched reaches at least this high, however low the source's sample rate.
+constexpr double kLowestTop = 400.0;
+// A hinted tone's bins, this far either side (Hz), score this much more.
+constexpr double kHintReachHz = 100;
+constexpr double kHintFavour = 1.5;
+// No tone is declared in the first seconds (the averages are not yet steady).
+constexpr double kWarmSeconds = 1.5;
+// Before a tone is found and without a hint, the mixer is tuned to this.
+constexpr double kDefaultToneHz = 1000.0;
+// A better tone takes over once it has been better for this long (s)...
+constexpr double kBetterForSeconds = 2.0;
+// ...and holds back to this long before the take-over (s).
+constexpr double kTakeOverReachSeconds = 2.5;
+// A better tone must lie this many bins away, and score this many times as well.
+constexpr int kTakeOverBins = 3;
+constexpr double kTakeOverScore = 3;
+// The noise beside the tone needs at least this many bins, and follows its measure with this
+// gain per frame.
+constexpr std::size_t kLeastSideBins = 8;
+constexpr double kNoiseGain = 0.15;
+// A clean synthetic tone has next to no noise: the signal-to-noise ratio is capped at 60 dB...
+constexpr double kLeastNoiseShare = 1e-6;
+// ...and a bin's level in the averages at 30 dB over the noise, so that a burst of clicks
+// does not outweigh a keyed tone in the averages for long.
+constexpr double kLevelCap = 1e3;
 
 // FFTW's planner is not thread-safe; listeners may be created on several threads.
 std::mutex& planMutex() {
@@ -69,16 +100,14 @@ struct ToneTracker::Fft {
 };
 
 ToneTracker::ToneTracker(double hintHz, double maxHz)
-    : fft_(std::make_unique<Fft>()), hann_(kFftSize), toneHistory_(kHistory),
+    : fft_(std::make_unique<Fft>()), hann_(hannWindow(kFftSize)), toneHistory_(kHistory),
       noiseHistory_(kHistory) {
-    for (int i = 0; i < kFftSize; ++i) {
-        hann_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * kPi * (i + 0.5) / kFftSize));
+    for (int i = 0; i < kFftSize; ++i)
         windowPower_ += hann_[i] * hann_[i];
-    }
-    const double top = std::clamp(maxHz, 400.0, 3500.0);
-    firstBin_ = static_cast<int>(std::ceil(200.0 / binHz()));
+    const double top = std::clamp(maxHz, kLowestTop, kHighestToneHz);
+    firstBin_ = static_cast<int>(std::ceil(kLowestToneHz / binHz()));
     lastBin_ = static_cast<int>(std::floor(top / binHz()));
-    if (std::isfinite(hintHz) && hintHz >= 200 && hintHz <= top)
+    if (std::isfinite(hintHz) && hintHz >= kLowestToneHz && hintHz <= top)
         hintHz_ = hintHz;
     const int bins = kFftSize / 2 + 1;
     power_.assign(bins, 0);
@@ -86,7 +115,7 @@ ToneTracker::ToneTracker(double hintHz, double maxHz)
     meanLevel_.assign(bins, 0);
     mean2_.assign(bins, 0);
     score_.assign(bins, 0);
-    tone_ = hintHz_ > 0 ? hintHz_ : 1000.0;
+    tone_ = hintHz_ > 0 ? hintHz_ : kDefaultToneHz;
 }
 
 ToneTracker::~ToneTracker() = default;
@@ -117,9 +146,9 @@ double ToneTracker::plateauCentre(int bestBin) const {
     const double top = score_[bestBin];
     int lo = bestBin;
     int hi = bestBin;
-    while (lo > firstBin_ && bestBin - lo < kPlateauBins && score_[lo - 1] >= 0.9 * top)
+    while (lo > firstBin_ && bestBin - lo < kPlateauBins && score_[lo - 1] >= kPlateauShare * top)
         --lo;
-    while (hi < lastBin_ && hi - bestBin < kPlateauBins && score_[hi + 1] >= 0.9 * top)
+    while (hi < lastBin_ && hi - bestBin < kPlateauBins && score_[hi + 1] >= kPlateauShare * top)
         ++hi;
     return 0.5 * (lo + hi) * binHz();
 }
@@ -159,16 +188,13 @@ void ToneTracker::analyse(const float* window) {
     scratch_.assign(power_.begin() + firstBin_, power_.begin() + lastBin_ + 1);
     auto mid = scratch_.begin() + scratch_.size() / 2;
     std::nth_element(scratch_.begin(), mid, scratch_.end());
-    // A clean synthetic tone has next to no noise; cap the signal-to-noise ratio at 60 dB.
-    const double least = std::max(bandMean * 1e-6, 1e-30);
+    const double least = std::max(bandMean * kLeastNoiseShare, 1e-30);
     const double floor = std::max<double>(*mid / std::log(2.0), least);
 
     const double alpha = kHop / ToneTracker::kRate / kSearchSeconds;
     for (int k = firstBin_; k <= lastBin_; ++k) {
-        // Capped at 30 dB over the noise: a burst of clicks must not outweigh a keyed tone
-        // in the averages for long.
         // Digital silence counts as the noise floor exactly.
-        const double q = silent ? 1.0 : std::min(power_[k] / floor, 1e3);
+        const double q = silent ? 1.0 : std::min(power_[k] / floor, kLevelCap);
         const double level = silent ? 1.0 : power_[k] / floor;
         meanLevel_[k] += alpha * (level - meanLevel_[k]);
         mean1_[k] += alpha * (q - mean1_[k]);
@@ -199,14 +225,14 @@ void ToneTracker::analyse(const float* window) {
             s *= f * f * f;
         }
 
-        if (hintHz_ > 0 && std::abs(k * binHz() - hintHz_) < 100)
-            s *= 1.5;
+        if (hintHz_ > 0 && std::abs(k * binHz() - hintHz_) < kHintReachHz)
+            s *= kHintFavour;
         score_[k] = s;
         if (s > score_[bestBin])
             bestBin = k;
     }
 
-    const double warmFrames = 1.5 * kRate / kHop;
+    const double warmFrames = kWarmSeconds * kRate / kHop;
     if (!locked_) {
         if (frames_ >= warmFrames && score_[bestBin] > kLockScore) {
             tone_ = toneAround(bestBin, floor);
@@ -236,16 +262,17 @@ void ToneTracker::analyse(const float* window) {
                 m = std::max(m, meanLevel_[std::clamp(k + d, firstBin_, lastBin_)]);
             return m;
         };
-        if (std::abs(plateauCentre(bestBin) - tone_) > 3 * binHz() &&
-            score_[bestBin] > 3 * std::max(score_[here], 0.0) && score_[bestBin] > kLockScore &&
+        if (std::abs(plateauCentre(bestBin) - tone_) > kTakeOverBins * binHz() &&
+            score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
+            score_[bestBin] > kLockScore &&
             strongest(bestBin) > strongest(here))
             ++betterFor_;
         else
             betterFor_ = 0;
-        if (betterFor_ > 2.0 * kRate / kHop) {
+        if (betterFor_ > kBetterForSeconds * kRate / kHop) {
             tone_ = toneAround(bestBin, floor);
             foundAt_ = frames_;
-            foundReach_ = static_cast<int>(2.5 * kRate / kHop);
+            foundReach_ = static_cast<int>(kTakeOverReachSeconds * kRate / kHop);
             backfill(foundReach_, tone_);
             betterFor_ = 0;
         } else if (frames_ - foundAt_ < kSettleSeconds * kRate / kHop) {
@@ -263,7 +290,7 @@ void ToneTracker::analyse(const float* window) {
             scratch_.push_back(power_[k]);
     }
     double side = floor;
-    if (scratch_.size() >= 8) {
+    if (scratch_.size() >= kLeastSideBins) {
         mid = scratch_.begin() + scratch_.size() / 2;
         std::nth_element(scratch_.begin(), mid, scratch_.end());
         side = std::max<double>(*mid / std::log(2.0), least);
@@ -273,7 +300,8 @@ void ToneTracker::analyse(const float* window) {
     // receiver's noise, say) is followed at once: until the estimate caught up, plain noise
     // would look like a loud signal.
     if (!silent)
-        noise_ = noise_ > 0 ? std::max(noise_ + 0.15 * (perSample - noise_), perSample / kNoiseRise)
+        noise_ = noise_ > 0 ? std::max(noise_ + kNoiseGain * (perSample - noise_),
+                                       perSample / kNoiseRise)
                             : perSample;
 
     toneHistory_[frames_ % kHistory] = static_cast<float>(tone_);

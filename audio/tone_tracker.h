@@ -1,8 +1,10 @@
-// Finds the keyed carrier in 200 to 3,500 Hz and follows its drift, and measures the noise
-// beside it. Works on 8 kHz audio, one short-time spectrum every kHop samples.
+// The stage that finds the beacon's tone: the keyed carrier in the search band (200 to
+// 3,500 Hz), followed through its drift, and the noise beside it. Works on 8 kHz audio, one
+// short-time spectrum every kHop samples, and keeps what it found for each frame so that the
+// mixer, running behind it, mixes with the tone as known later.
 #pragma once
 
-#include <complex>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +16,11 @@ public:
     static constexpr double kRate = 8000;
     static constexpr int kFftSize = 512;
     static constexpr int kHop = 128;
+
+    /// The spectrum frame centred nearest input sample number `sample`.
+    static std::int64_t frameAt(std::int64_t sample) {
+        return std::max<std::int64_t>(0, (sample - kFftSize / 2) / kHop);
+    }
 
     /// hintHz: a tone the caller expects (0: none). maxHz: highest tone worth searching
     /// (below half the source's sample rate).

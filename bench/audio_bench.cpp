@@ -11,7 +11,8 @@
 // Every signal is synthesised from a fixed seed, so two runs print the same CER figures.
 
 #include "audio/audio_file.h"
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
+#include "audio/synth/recording_writer.h"
 #include "audio/listener.h"
 #include "bench/probe_support.h"
 

@@ -8,7 +8,8 @@
 #include "app/form1.h"
 #include "app/listen_panel.h"
 #include "audio/audio_file.h"
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
+#include "audio/synth/recording_writer.h"
 #include "tests/live/test_server.h"
 
 #include <QApplication>

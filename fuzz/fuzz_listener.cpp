@@ -7,6 +7,7 @@
 // the push block size, byte 3 what the samples are; the rest is either the samples
 // themselves (32-bit floats) or the parameters of a generated signal.
 #include "audio/audio_file.h"
+#include "audio/synth/recording_writer.h"
 #include "audio/listener.h"
 #include "fuzz/fuzz_util.h"
 
@@ -115,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     x.resize(x.size() - x.size() % static_cast<std::size_t>(channels));
 
     static const std::string path = scratchFile();
-    const std::string written = audio::writeRecording(path, x.data(), x.size() / channels, channels,
-                                                      rate, audio::RecordingFormat::WavFloat);
+    const std::string written = audio::synth::writeRecording(path, x.data(), x.size() / channels, channels,
+                                                      rate, audio::synth::RecordingFormat::WavFloat);
     if (!written.empty())
         return 0; // a rate or channel count the file format cannot hold
 

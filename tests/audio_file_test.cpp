@@ -1,5 +1,6 @@
 // Tests of reading recordings in mono blocks and writing test files.
 #include "audio/audio_file.h"
+#include "audio/synth/recording_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace kestavo::audio;
+using namespace kestavo::audio::synth;
 
 std::vector<float> tone(double hz, double fs, std::size_t n, float amplitude = 0.5f) {
     std::vector<float> x(n);

@@ -1,6 +1,7 @@
 // End-to-end tests of the kestavo_listen program on synthesised recordings.
 #include "audio/audio_file.h"
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
+#include "audio/synth/recording_writer.h"
 #include "tests/run_program.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // The beacon heard in synthesised signals: clean lines exactly, noisy ones within a CER
 // limit, noise alone not at all; recordings in FLAC and Ogg Vorbis.
 #include "audio/audio_file.h"
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
+#include "audio/synth/recording_writer.h"
 #include "audio/listener.h"
 
 #include <gtest/gtest.h>

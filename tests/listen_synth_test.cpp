@@ -1,5 +1,5 @@
 // Tests of the test-signal synthesiser and the character error rate.
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
 #include "decode/frame_decoder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Tests of the streaming listener end to end on synthesised beacon audio: clean lines at
 // several speeds and tones, a noisy and a fading signal under a character error limit,
 // noise alone, any block size, any sample rate and samples that are not numbers.
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
 #include "audio/listener.h"
 
 #include <gtest/gtest.h>

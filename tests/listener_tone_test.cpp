@@ -1,6 +1,6 @@
 // Tests of the tone search and tracking: it finds a keyed carrier anywhere in the band,
 // passes over a steady one, follows a drift and measures the noise beside the tone.
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
 #include "audio/tone_tracker.h"
 
 #include <gtest/gtest.h>

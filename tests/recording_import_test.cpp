@@ -2,7 +2,8 @@
 #include "app/form1.h"
 #include "app/recording_import.h"
 #include "audio/audio_file.h"
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
+#include "audio/synth/recording_writer.h"
 #include "tests/main_window.h"
 
 #include <QApplication>
@@ -43,8 +44,8 @@ QString record(const char* name, const std::vector<std::string>& lines,
                audio::synth::SynthOptions o = {}) {
     const audio::synth::Signal s = audio::synth::synthesize(lines, o, 1);
     const QString path = dir.filePath(name);
-    EXPECT_EQ(audio::writeRecording(path.toStdString(), s.samples, s.sampleRate,
-                                    audio::RecordingFormat::Wav16),
+    EXPECT_EQ(audio::synth::writeRecording(path.toStdString(), s.samples, s.sampleRate,
+                                    audio::synth::RecordingFormat::Wav16),
               "");
     return path;
 }

@@ -1,12 +1,11 @@
 // kestavo_decode: decodes beacon text for scripts, one CSV or JSON Lines row per channel
 // value and per "AS1" text line; or, with --diagnose, one row per damaged line's finding.
 
+#include "tools/cli_options.h"
 #include "tools/decode_rows.h"
 
 #include <QString>
-#include <array>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +36,16 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 on success, 1 when a file could not be read,\n"
     "2 for a wrong option, 3 when the output could not be written.\n";
+
+enum OptionId { Help, Version, Diagnose, Format };
+
+constexpr cli::Option kOptions[] = {
+    {Help, "--help"},
+    {Help, "-h"},
+    {Version, "--version"},
+    {Diagnose, "--diagnose"},
+    {Format, "--format", cli::Takes::Value},
+};
 
 struct OutputFailed {};
 
@@ -99,44 +108,36 @@ int main(int argc, char** argv) {
     RowFormat format = RowFormat::Csv;
     RowContent content = RowContent::Values;
     std::vector<std::string> files;
-    bool optionsDone = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsDone || arg == "-" || !arg.starts_with("-")) {
-            files.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
+    const cli::Parsed parsed = cli::parse(argc, argv, kOptions);
+    for (const cli::Arg& arg : parsed.args) {
+        switch (arg.id) {
+        case cli::kOperand:
+            files.emplace_back(arg.value);
+            break;
+        case Help:
             std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 3;
-        } else if (arg == "--version") {
+        case Version:
             std::fputs("kestavo_decode 0.1\n", stdout);
             return std::fflush(stdout) == 0 ? 0 : 3;
-        } else if (arg == "--diagnose") {
+        case Diagnose:
             content = RowContent::Findings;
-        } else if (arg == "--format" || arg.starts_with("--format=")) {
-            std::string_view value;
-            if (arg == "--format") {
-                if (i + 1 >= argc) {
-                    usageError("--format needs a value");
-                    return 2;
-                }
-                value = argv[++i];
-            } else {
-                value = arg.substr(9);
-            }
-            if (value == "csv") {
+            break;
+        case Format:
+            if (arg.value == "csv") {
                 format = RowFormat::Csv;
-            } else if (value == "jsonl") {
+            } else if (arg.value == "jsonl") {
                 format = RowFormat::Jsonl;
             } else {
-                usageError("unknown format '" + std::string(value) + "'");
+                usageError("unknown format '" + std::string(arg.value) + "'");
                 return 2;
             }
-        } else {
-            usageError("unknown option '" + std::string(arg) + "'");
-            return 2;
+            break;
         }
+    }
+    if (!parsed.error.empty()) {
+        usageError(parsed.error);
+        return 2;
     }
     if (files.empty())
         files.emplace_back("-");

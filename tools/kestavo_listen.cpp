@@ -4,6 +4,8 @@
 #include "audio/audio_file.h"
 #include "audio/listener.h"
 #include "audio/live_capture.h"
+#include "audio/sound_server_exit.h"
+#include "tools/cli_options.h"
 #include "tools/listen_live.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 namespace {
 
 using namespace kestavo::audio;
+namespace cli = kestavo::cli;
 
 constexpr std::string_view kUsage =
     "usage: kestavo_listen [--wpm N] [--tone HZ] [--confidence] FILE...\n"
@@ -50,6 +53,21 @@ constexpr std::string_view kUsage =
     "Exit status: 0 on success, 1 when a file could not be read or a sound input could\n"
     "not be opened or went away,\n"
     "2 for a wrong option, 3 when the output could not be written.\n";
+
+enum OptionId { Help, Version, Wpm, Tone, Confidence, Live, Device, Duration, ListDevices };
+
+constexpr cli::Option kOptions[] = {
+    {Help, "--help"},
+    {Help, "-h"},
+    {Version, "--version"},
+    {Wpm, "--wpm", cli::Takes::Value},
+    {Tone, "--tone", cli::Takes::Value},
+    {Confidence, "--confidence"},
+    {Live, "--live"},
+    {Device, "--device", cli::Takes::Value},
+    {Duration, "--duration", cli::Takes::Value},
+    {ListDevices, "--list-devices"},
+};
 
 struct OutputFailed {};
 
@@ -105,11 +123,22 @@ void usageError(const std::string& message) {
                  static_cast<int>(kUsage.size()), kUsage.data());
 }
 
-// Parses a hint's number within [lo, hi].
-bool parseHint(std::string_view text, double lo, double hi, double& value) {
+// Parses a number within [lo, hi].
+bool parseNumber(std::string_view text, double lo, double hi, double& value) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end && value >= lo && value <= hi;
+}
+
+// Reads a hint option's number within [lo, hi]; false after saying why it is wrong.
+bool readHint(const cli::Arg& arg, double lo, double hi, double& value) {
+    if (parseNumber(arg.value, lo, hi, value))
+        return true;
+    char range[64];
+    std::snprintf(range, sizeof range, "a number from %g to %g", lo, hi);
+    usageError(std::string(arg.name) + " needs " + range + ", not '" + std::string(arg.value) +
+               "'");
+    return false;
 }
 
 } // namespace
@@ -120,99 +149,54 @@ int main(int argc, char** argv) {
     ListenHints hints;
     bool confidence = false;
     std::vector<std::string> files;
-    bool optionsDone = false;
-    struct Hint {
-        std::string_view name;
-        double lo, hi;
-        double* value;
-    } hintOptions[] = {{"--wpm", 8, 40, &hints.wpm}, {"--tone", 200, 3500, &hints.toneHz}};
     bool live = false;
     bool listDevices = false;
     kestavo::LiveRun run;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsDone || arg == "-" || !arg.starts_with("-")) {
-            files.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsDone = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
+    const cli::Parsed parsed = cli::parse(argc, argv, kOptions);
+    for (const cli::Arg& arg : parsed.args) {
+        switch (arg.id) {
+        case cli::kOperand:
+            files.emplace_back(arg.value);
+            break;
+        case Help:
             std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 3;
-        }
-        if (arg == "--version") {
+        case Version:
             std::fputs("kestavo_listen 0.1\n", stdout);
             return std::fflush(stdout) == 0 ? 0 : 3;
-        }
-        if (arg == "--confidence") {
+        case Wpm:
+            if (!readHint(arg, 8, 40, hints.wpm))
+                return 2;
+            break;
+        case Tone:
+            if (!readHint(arg, 200, 3500, hints.toneHz))
+                return 2;
+            break;
+        case Confidence:
             confidence = true;
-            continue;
-        }
-        if (arg == "--live") {
+            break;
+        case Live:
             live = true;
-            continue;
-        }
-        if (arg == "--list-devices") {
-            listDevices = true;
-            continue;
-        }
-        if (arg == "--device" || arg.starts_with("--device=")) {
-            if (arg == "--device" && i + 1 >= argc) {
-                usageError("--device needs a value");
-                return 2;
-            }
-            run.deviceId = arg == "--device"
-                               ? QByteArray(argv[++i])
-                               : QByteArray(arg.substr(9).data(), qsizetype(arg.size() - 9));
-            continue;
-        }
-        if (arg == "--duration" || arg.starts_with("--duration=")) {
-            if (arg == "--duration" && i + 1 >= argc) {
-                usageError("--duration needs a value");
-                return 2;
-            }
-            const std::string_view value =
-                arg == "--duration" ? std::string_view(argv[++i]) : arg.substr(11);
-            if (!parseHint(value, 0.001, 1e7, run.seconds)) {
-                usageError("--duration needs a number of seconds, not '" + std::string(value) +
+            break;
+        case Device:
+            run.deviceId = QByteArray(arg.value.data(), qsizetype(arg.value.size()));
+            break;
+        case Duration:
+            if (!parseNumber(arg.value, 0.001, 1e7, run.seconds)) {
+                usageError("--duration needs a number of seconds, not '" + std::string(arg.value) +
                            "'");
                 return 2;
             }
-            continue;
-        }
-        bool known = false;
-        for (const Hint& h : hintOptions) {
-            std::string_view value;
-            if (arg == h.name) {
-                if (i + 1 >= argc) {
-                    usageError(std::string(h.name) + " needs a value");
-                    return 2;
-                }
-                value = argv[++i];
-            } else if (arg.starts_with(h.name) && arg.size() > h.name.size() &&
-                       arg[h.name.size()] == '=') {
-                value = arg.substr(h.name.size() + 1);
-            } else {
-                continue;
-            }
-            known = true;
-            if (!parseHint(value, h.lo, h.hi, *h.value)) {
-                char range[64];
-                std::snprintf(range, sizeof range, "a number from %g to %g", h.lo, h.hi);
-                usageError(std::string(h.name) + " needs " + range + ", not '" +
-                           std::string(value) + "'");
-                return 2;
-            }
+            break;
+        case ListDevices:
+            listDevices = true;
             break;
         }
-        if (!known) {
-            usageError("unknown option '" + std::string(arg) + "'");
-            return 2;
-        }
+    }
+    if (!parsed.error.empty()) {
+        usageError(parsed.error);
+        return 2;
     }
     if (listDevices)
         kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices(stdout, stderr));

@@ -3,7 +3,8 @@
 #include "app/heard_lines.h"
 #include "tests/live/test_server.h"
 #include "audio/audio_file.h"
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
+#include "audio/synth/recording_writer.h"
 #include "app/listen_panel.h"
 #include "tests/main_window.h"
 
@@ -118,8 +119,8 @@ TEST(ListenPanelWithServer, HeardLinesAppearInTheInputBoxAndDecode) {
     o.leadSeconds = 0.5;
     const synth::Signal sent = synth::synthesize({"AS2 00 01 2A 0 0123 8F 0"}, o, 5);
     const QString wav = dir.filePath("beacon.wav");
-    ASSERT_EQ(kestavo::audio::writeRecording(wav.toStdString(), sent.samples, sent.sampleRate,
-                                             kestavo::audio::RecordingFormat::Wav16),
+    ASSERT_EQ(kestavo::audio::synth::writeRecording(wav.toStdString(), sent.samples, sent.sampleRate,
+                                             kestavo::audio::synth::RecordingFormat::Wav16),
               "");
 
     auto form = openMainWindow();

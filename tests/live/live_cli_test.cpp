@@ -3,7 +3,8 @@
 // and the program, listening to the server's test input, must print what was sent.
 #include "audio/audio_file.h"
 #include "tests/live/test_server.h"
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
+#include "audio/synth/recording_writer.h"
 
 #include <QCoreApplication>
 #include <QProcess>

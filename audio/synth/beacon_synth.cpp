@@ -1,6 +1,7 @@
-#include "audio/beacon_synth.h"
+#include "audio/synth/beacon_synth.h"
 
-#include "audio/audio_file.h"
+#include "audio/morse_table.h"
+#include "audio/synth/recording_writer.h"
 
 #include <sndfile.h>
 
@@ -19,25 +20,10 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-struct MorseEntry {
-    char c;
-    const char* code;
-};
-
-constexpr MorseEntry kMorse[] = {
-    {'A', ".-"},     {'B', "-..."},   {'C', "-.-."},  {'D', "-.."},    {'E', "."},
-    {'F', "..-."},   {'G', "--."},    {'H', "...."},  {'I', ".."},     {'J', ".---"},
-    {'K', "-.-"},    {'L', ".-.."},   {'M', "--"},    {'N', "-."},     {'O', "---"},
-    {'P', ".--."},   {'Q', "--.-"},   {'R', ".-."},   {'S', "..."},    {'T', "-"},
-    {'U', "..-"},    {'V', "...-"},   {'W', ".--"},   {'X', "-..-"},   {'Y', "-.--"},
-    {'Z', "--.."},   {'0', "-----"},  {'1', ".----"}, {'2', "..---"},  {'3', "...--"},
-    {'4', "....-"},  {'5', "....."},  {'6', "-...."}, {'7', "--..."},  {'8', "---.."},
-    {'9', "----."},  {'/', "-..-."},  {'=', "-...-"}, {'?', "..--.."}, {'.', ".-.-.-"},
-    {',', "--..--"}, {'-', "-....-"},
-};
-
 // Field lengths of each frame kind after its tag, in the order they are sent. The last
-// four characters of an AS5 frame carry no field but belong to the frame.
+// four characters of an AS5 frame carry no field but belong to the frame. Kept here on
+// purpose rather than taken from the decoder: the lines the tests send are then written
+// from an independent reading of the frame layout, which the decoder is checked against.
 constexpr std::array<int, 5> kAs2Fields{6, 1, 4, 2, 1};
 constexpr std::array<int, 6> kAs3Fields{1, 1, 1, 1, 2, 1};
 constexpr std::array<int, 12> kAs4Fields{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
@@ -315,11 +301,8 @@ struct MemoryFile {
 } // namespace
 
 std::string_view morseCode(char c) {
-    const char u = upper(c);
-    for (const MorseEntry& e : kMorse)
-        if (e.c == u)
-            return e.code;
-    return {};
+    const int i = morseIndex(upper(c));
+    return i < 0 ? std::string_view{} : kMorseCodes[i].elements;
 }
 
 std::string randomBeaconLine(std::mt19937_64& rng, BeaconKind kind, bool spacedFields) {

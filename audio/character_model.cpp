@@ -1,0 +1,97 @@
+// Character templates and the evidence of their pieces.
+#include "audio/character_model.h"
+
+#include "audio/morse_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestavo::audio {
+
+namespace {
+
+// Energy of one dot over the noise density beyond which a signal counts only as this
+// strong: a strong signal is then decoded as surely as a moderate one, while the evidence
+// of a piece still grows smoothly with how much of it is key-down.
+constexpr double kLargestUnitSnr = 30;
+
+} // namespace
+
+CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
+                                   const std::vector<float>& amp, Timing t) {
+    CharacterModel model;
+    model.timing = t;
+    const double u = t.unit;
+    model.dotLength = std::max(1, static_cast<int>(std::lround(u)));
+    model.dashPiece = std::max(1, static_cast<int>(std::lround(t.weight * u / 3)));
+    for (const MorseCode& code : kMorseCodes) {
+        CharTemplate tp;
+        double at = 0;
+        for (std::size_t i = 0; i < code.elements.size(); ++i) {
+            if (i > 0)
+                at += u;
+            if (code.elements[i] == '.') {
+                tp.pieces.push_back({static_cast<int>(std::lround(at)), Piece::Kind::Dot});
+                tp.elements.push_back({static_cast<int>(std::lround(at)), model.dotLength});
+                at += u;
+            } else {
+                tp.elements.push_back({static_cast<int>(std::lround(at)),
+                                       static_cast<int>(std::lround(t.weight * u))});
+                for (int p = 0; p < 3; ++p)
+                    tp.pieces.push_back({static_cast<int>(std::lround(at + p * t.weight * u / 3)),
+                                         Piece::Kind::DashThird});
+                at += t.weight * u;
+            }
+        }
+        tp.duration = at;
+        model.templates.push_back(std::move(tp));
+    }
+    const int m = static_cast<int>(prefix.size()) - 1;
+    const auto table = [&](int len, std::vector<float>& out) {
+        out.assign(std::max(0, m - len + 1), kNoScore);
+        for (int s = 0; s + len <= m; ++s) {
+            // The cap is on the power per sample, so a longer piece fully key-down still
+            // weighs more than a shorter one (else templates with short dashes would fit a
+            // strong signal best).
+            double a = amp[std::min(m - 1, s + len / 2)];
+            double r = std::abs(prefix[s + len] - prefix[s]);
+            const double snr = a * a * model.dotLength;
+            if (snr > kLargestUnitSnr) {
+                const double k = std::sqrt(kLargestUnitSnr / snr);
+                a *= k;
+                r *= k;
+            }
+            // Rician against Rayleigh: a carrier of amplitude a under unit complex noise.
+            out[s] = static_cast<float>(logBesselI0(2 * a * r) - a * a * len);
+        }
+    };
+    table(model.dotLength, model.dot);
+    table(model.dashPiece, model.dash);
+    return model;
+}
+
+double logBesselI0(double x) {
+    // Polynomial approximations 9.8.1 and 9.8.2 of Abramowitz and Stegun, Handbook of
+    // Mathematical Functions (1964): relative error under 2e-7 below 3.75 and under 2.2e-7
+    // for e^-x sqrt(x) I0(x) above.
+    x = std::abs(x);
+    if (x < 3.75) {
+        const double t = (x / 3.75) * (x / 3.75);
+        return std::log(
+            1 + t * (3.5156229 +
+                     t * (3.0899424 +
+                          t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
+    }
+    const double t = 3.75 / x;
+    const double p =
+        0.39894228 +
+        t * (0.01328592 +
+             t * (0.00225319 +
+                  t * (-0.00157565 +
+                       t * (0.00916281 +
+                            t * (-0.02057706 +
+                                 t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
+    return x + std::log(p) - 0.5 * std::log(x);
+}
+
+} // namespace kestavo::audio

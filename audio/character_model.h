@@ -1,0 +1,64 @@
+// The second stage of decoding a stretch: what each Morse character looks like at the
+// stretch's timing (its elements and the dot- and dash-length pieces it is scored by), and
+// the evidence of every piece at every sample, a log likelihood ratio of key-down over
+// key-up given the carrier amplitude there.
+#pragma once
+
+#include "audio/timing_estimate.h"
+
+#include <complex>
+#include <limits>
+#include <vector>
+
+namespace kestavo::audio {
+
+/// A score that rules a choice out.
+inline constexpr float kNoScore = -std::numeric_limits<float>::infinity();
+
+/// One scored piece of a character: a dot, or a third of a dash, starting `offset`
+/// samples into the character.
+struct Piece {
+    enum class Kind : int { Dot, DashThird };
+    int offset;
+    Kind kind;
+};
+
+/// One key-down element of a character: where it starts (samples into the character) and
+/// how long it lasts.
+struct Element {
+    int offset;
+    int length;
+};
+
+/// A character at a given timing.
+struct CharTemplate {
+    std::vector<Piece> pieces;
+    std::vector<Element> elements;
+    double duration = 0; ///< samples, key-down of the last element included
+};
+
+/// Every character of kMorseCodes at one timing, and the evidence tables the search reads.
+struct CharacterModel {
+    Timing timing;
+    int dotLength = 0; ///< samples in a dot piece
+    int dashPiece = 0; ///< samples in a third of a dash
+    std::vector<CharTemplate> templates; ///< indexed as kMorseCodes
+    /// Log likelihood ratio of key-down over key-up for one piece starting at each sample.
+    std::vector<float> dot;
+    std::vector<float> dash;
+
+    /// The evidence table of a piece's kind.
+    const std::vector<float>& evidence(Piece::Kind kind) const {
+        return kind == Piece::Kind::Dot ? dot : dash;
+    }
+};
+
+/// Builds the model for a stretch: `prefix` its running sums, `amp` the carrier amplitude
+/// at each sample (noise of unit variance per sample), `t` the timing.
+CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
+                                   const std::vector<float>& amp, Timing t);
+
+/// ln I0(x), the log of the modified Bessel function of order 0, for any x (|x| is used).
+double logBesselI0(double x);
+
+} // namespace kestavo::audio

@@ -1,0 +1,90 @@
+// Grouping the searched characters into lines, and the squelch.
+#include "audio/line_squelch.h"
+
+#include "audio/morse_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestavo::audio {
+
+namespace {
+
+// A line needs at least this many characters...
+constexpr int kLeastChars = 2;
+// ...the carrier's estimated energy per unit over the noise density at its characters'
+// starts, on average, at least this (about 5 dB: below it the search's text is mostly
+// guessed)...
+constexpr double kLeastUnitSnr = 3.0;
+// ...and its characters' mean log likelihood ratio over key-up at least this.
+constexpr double kLeastCharScore = 2.0;
+
+} // namespace
+
+bool passesSquelch(const LineCandidate& line) {
+    return static_cast<int>(line.last - line.first) >= kLeastChars &&
+           line.meanUnitSnr >= kLeastUnitSnr && line.meanCharScore >= kLeastCharScore;
+}
+
+std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
+                                          const CharacterModel& model,
+                                          const std::vector<float>& amp, int samples) {
+    std::vector<LineCandidate> lines;
+    const double u = model.timing.unit;
+    const double frame = u / kFramesPerUnit;
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        std::size_t k = i + 1;
+        while (k < chars.size() && !chars[k].lineStart)
+            ++k;
+        double total = 0;
+        double unitSnr = 0;
+        for (std::size_t c = i; c < k; ++c) {
+            total += chars[c].score;
+            const int s0 = static_cast<int>(std::lround(chars[c].frame * frame));
+            const double a = amp[std::clamp(s0, 0, samples - 1)];
+            unitSnr += a * a * u;
+        }
+        const int count = static_cast<int>(k - i);
+        LineCandidate line;
+        line.first = i;
+        line.last = k;
+        line.begin = std::lround(chars[i].frame * frame);
+        line.end = std::min<long>(samples, std::lround(chars[k - 1].frame * frame +
+                                                       model.templates[chars[k - 1].symbol].duration));
+        line.meanUnitSnr = unitSnr / count;
+        line.meanCharScore = total / count;
+        lines.push_back(line);
+        i = k;
+    }
+    return lines;
+}
+
+std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
+                                        const CharacterModel& model,
+                                        const std::vector<float>& amp, int samples,
+                                        std::vector<std::pair<long, long>>* spans) {
+    std::vector<DecodedLine> out;
+    for (const LineCandidate& c : lineCandidates(chars, model, amp, samples)) {
+        if (spans)
+            spans->emplace_back(c.begin, c.end);
+        if (!passesSquelch(c))
+            continue;
+        DecodedLine line;
+        line.unitSamples = model.timing.unit;
+        line.begin = c.begin;
+        line.end = c.end;
+        for (std::size_t k = c.first; k < c.last; ++k) {
+            if (chars[k].spaceBefore && k > c.first) {
+                line.text += ' ';
+                line.confidence.push_back(1.0f);
+            }
+            line.text += kMorseCodes[chars[k].symbol].ch;
+            line.confidence.push_back(chars[k].confidence);
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+} // namespace kestavo::audio

@@ -1,0 +1,51 @@
+// The last stage of decoding a stretch: the searched characters grouped into lines, and the
+// squelch that keeps only the lines that beat noise clearly.
+#pragma once
+
+#include "audio/character_model.h"
+#include "audio/grammar_search.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestavo::audio {
+
+/// One line as decoded from a stretch.
+struct DecodedLine {
+    std::string text;
+    std::vector<float> confidence; ///< one per character of `text`, blanks included
+    long begin = 0;                ///< first and one past the last baseband sample of the line
+    long end = 0;
+    double unitSamples = 0;
+};
+
+/// A line the search found, before the squelch: its characters [first, last) of the path,
+/// where it lies, and what the squelch weighs.
+struct LineCandidate {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    long begin = 0;
+    long end = 0;
+    double meanUnitSnr = 0;   ///< the carrier's energy per unit over the noise density
+    double meanCharScore = 0; ///< the characters' mean log likelihood ratio
+};
+
+/// True when a line is heard clearly enough to be put out: at least two characters, a
+/// carrier clearly over the noise, and characters that clearly beat key-up.
+bool passesSquelch(const LineCandidate& line);
+
+/// Splits the path into lines (each starting at a character the search marked as a line
+/// start), `samples` long stretch, `amp` the carrier amplitude used.
+std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
+                                          const CharacterModel& model,
+                                          const std::vector<float>& amp, int samples);
+
+/// The lines of the path that pass the squelch, with their text and confidences; `spans`
+/// (optional) receives where every line the search found lies, squelched or not.
+std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
+                                        const CharacterModel& model,
+                                        const std::vector<float>& amp, int samples,
+                                        std::vector<std::pair<long, long>>* spans);
+
+} // namespace kestavo::audio

@@ -1,0 +1,219 @@
+// The unit and dash weight from hard decisions on the keying.
+#include "audio/timing_estimate.h"
+
+#include "audio/baseband_sums.h"
+#include "audio/decoder_trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+namespace kestavo::audio {
+
+namespace {
+
+// The key-down level is read in blocks of at least this long (s)...
+constexpr double kLevelBlockSeconds = 0.05;
+// ...as this quantile of each block's energies (the key-down part of a block with keying)...
+constexpr double kBlockTopQuantile = 0.9;
+// ...and then as this quantile of the block levels within this long (s) either side, so that
+// a block of key-up or of a dash alone does not set the threshold.
+constexpr double kLevelReachSeconds = 0.5;
+constexpr double kNearTopQuantile = 0.6;
+// The threshold lies this share of the way from the noise (1) up to that level, and never
+// below this energy over the noise (a threshold in the noise chatters).
+constexpr double kThresholdShare = 0.4;
+constexpr double kLeastThreshold = 3.0;
+// Below this key-down level (energy over the noise) there is no keying worth timing.
+constexpr double kLeastTop = 8.0;
+// Hysteresis against chatter: on above threshold × kOnFactor, off below × kOffFactor.
+constexpr double kOnFactor = 1.25;
+constexpr double kOffFactor = 0.75;
+// The unit grid: from 5 % under the fastest to 5 % over the slowest unit, 2 % a step.
+constexpr double kGridMargin = 0.05;
+constexpr double kGridStep = 1.02;
+// A unit within 10 % of a hinted speed has its misfit lowered by 10 %.
+constexpr double kHintReach = 0.1;
+constexpr double kHintFavour = 0.9;
+// Largest misfit of one run, as a share of the element it is taken for.
+constexpr double kWorstMisfit = 0.5;
+// Key-up runs longer than this many units are character or word spaces: left out of the fit.
+constexpr double kLongestFittedGap = 5;
+// Windows of the hard decisions (s): short enough for the fastest speed, longer ones are
+// steadier in heavy noise. A window longer than this share of the unit blurs the keying.
+constexpr double kWindowSeconds[] = {0.012, 0.02, 0.032, 0.05};
+constexpr double kLongestWindowShare = 0.8;
+// Fewest key-down runs worth timing.
+constexpr std::size_t kLeastRuns = 4;
+// Runs taken for a dot, a dash and an inner gap (in units of the fitted unit), and how many
+// of each refine the unit and the weight.
+constexpr double kDotLow = 0.5, kDotHigh = 1.9, kDashHigh = 4.5;
+constexpr double kGapLow = 0.4, kGapHigh = 1.9;
+constexpr int kLeastOfEach = 3;
+constexpr double kLightestDash = 2.5, kHeaviestDash = 3.5;
+
+double fitCost(const KeyRuns& runs, double unit) {
+    const auto cost = [unit](int r, std::initializer_list<double> ks) {
+        double best = kWorstMisfit;
+        for (double k : ks)
+            best = std::min(best, std::abs(r - k * unit) / (k * unit));
+        return best;
+    };
+    double c = 0;
+    for (int r : runs.on)
+        c += cost(r, {1, 3});
+    for (int r : runs.off)
+        if (r < kLongestFittedGap * unit)
+            c += cost(r, {1, 3});
+    return c;
+}
+
+} // namespace
+
+KeyRuns hardRuns(const std::vector<std::complex<double>>& prefix, int window, double rate) {
+    const int m = static_cast<int>(prefix.size()) - 1;
+    KeyRuns runs;
+    if (m < 4 * window)
+        return runs;
+    std::vector<double> e(m - window);
+    for (int s = 0; s + window < m; ++s)
+        e[s] = std::norm(prefix[s + window] - prefix[s]) / window;
+    // The threshold follows the local key-down level (fades, a level that changes with the
+    // keying): part of the way between the noise and the strongest energies nearby.
+    const int block = std::max(window, static_cast<int>(std::lround(kLevelBlockSeconds * rate)));
+    const int blocks = static_cast<int>((e.size() + block - 1) / block);
+    std::vector<double> blockTop(blocks, 0);
+    std::vector<double> part;
+    for (int b = 0; b < blocks; ++b) {
+        part.assign(e.begin() + b * block,
+                    e.begin() + std::min<std::size_t>(e.size(), (b + 1) * block));
+        blockTop[b] = percentile(part, kBlockTopQuantile);
+    }
+    const int reach =
+        std::max(2, static_cast<int>(std::lround(kLevelReachSeconds * rate)) / block);
+    std::vector<double> threshold(blocks);
+    std::vector<double> near;
+    double anyTop = 0;
+    for (int b = 0; b < blocks; ++b) {
+        near.assign(blockTop.begin() + std::max(0, b - reach),
+                    blockTop.begin() + std::min(blocks, b + reach + 1));
+        const double top = percentile(near, kNearTopQuantile);
+        anyTop = std::max(anyTop, top);
+        threshold[b] = std::max(1 + kThresholdShare * (top - 1), kLeastThreshold);
+    }
+    if (traceOn(1))
+        std::fprintf(stderr, "runs: window %d top %.1f\n", window, anyTop);
+    if (anyTop < kLeastTop)
+        return runs;
+    std::vector<std::uint8_t> on(e.size());
+    bool state = false;
+    for (std::size_t s = 0; s < e.size(); ++s) {
+        const double t = threshold[s / block];
+        if (state && e[s] < t * kOffFactor)
+            state = false;
+        else if (!state && e[s] > t * kOnFactor)
+            state = true;
+        on[s] = state;
+    }
+    int len = 0;
+    bool cur = on[0];
+    bool seenOn = false;
+    for (std::size_t s = 0; s <= on.size(); ++s) {
+        if (s < on.size() && on[s] == cur) {
+            ++len;
+            continue;
+        }
+        if (cur) {
+            runs.on.push_back(len);
+            seenOn = true;
+        } else if (seenOn && s < on.size()) {
+            runs.off.push_back(len);
+        }
+        if (s < on.size()) {
+            cur = on[s];
+            len = 1;
+        }
+    }
+    return runs;
+}
+
+Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* costOut) {
+    const double shortest = 1.2 / kFastestWpm * rate;
+    const double longest = 1.2 / kSlowestWpm * rate;
+    double best = 0;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (double u = shortest * (1 - kGridMargin); u <= longest * (1 + kGridMargin);
+         u *= kGridStep) {
+        double c = fitCost(runs, u);
+        if (wpmHint > 0 && std::abs(1.2 * rate / u / wpmHint - 1) < kHintReach)
+            c *= kHintFavour;
+        if (c < bestCost) {
+            bestCost = c;
+            best = u;
+        }
+    }
+    if (best <= 0)
+        return {};
+    *costOut = bestCost / static_cast<double>(runs.on.size() + runs.off.size());
+    // The hard decisions lengthen key-down runs and shorten key-up runs by the same amount:
+    // a dot and the gap after it together give two units without that bias.
+    double dots = 0, gaps = 0, dashes = 0;
+    int nDots = 0, nGaps = 0, nDashes = 0;
+    for (int r : runs.on) {
+        if (r > kDotLow * best && r < kDotHigh * best) {
+            dots += r;
+            ++nDots;
+        } else if (r >= kDotHigh * best && r < kDashHigh * best) {
+            dashes += r;
+            ++nDashes;
+        }
+    }
+    for (int r : runs.off)
+        if (r > kGapLow * best && r < kGapHigh * best) {
+            gaps += r;
+            ++nGaps;
+        }
+    Timing t{best, 3.0};
+    if (nDots >= kLeastOfEach && nGaps >= kLeastOfEach) {
+        const double dot = dots / nDots;
+        const double gap = gaps / nGaps;
+        t.unit = 0.5 * (dot + gap);
+        const double bias = 0.5 * (dot - gap);
+        if (nDashes >= kLeastOfEach)
+            t.weight =
+                std::clamp((dashes / nDashes - bias) / t.unit, kLightestDash, kHeaviestDash);
+    }
+    return t;
+}
+
+Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate,
+                    double wpmHint) {
+    Timing coarse;
+    double coarseCost = std::numeric_limits<double>::infinity();
+    for (double seconds : kWindowSeconds) {
+        const int window = std::max(2, static_cast<int>(seconds * rate));
+        const KeyRuns runs = hardRuns(prefix, window, rate);
+        if (runs.on.size() < kLeastRuns)
+            continue;
+        double cost = 0;
+        const Timing t = estimateTiming(runs, rate, wpmHint, &cost);
+        if (t.unit <= 0 || window > kLongestWindowShare * t.unit)
+            continue;
+        if (traceOn(1))
+            std::fprintf(stderr, "  window %d unit %.2f weight %.2f cost %.3f runs %zu\n", window,
+                         t.unit, t.weight, cost, runs.on.size());
+        if (cost < coarseCost) {
+            coarseCost = cost;
+            coarse = t;
+        }
+    }
+    return coarse;
+}
+
+double estimateUnit(std::span<const std::complex<float>> y, double rate, double wpmHint) {
+    return coarseTiming(prefixSums(y), rate, wpmHint).unit;
+}
+
+} // namespace kestavo::audio

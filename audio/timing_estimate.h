@@ -1,0 +1,48 @@
+// The first stage of decoding a stretch: the Morse unit and the dash weight, estimated from
+// hard key-down/key-up decisions on the baseband. Coarse (a few percent), but robust to
+// noise; the grammar search refines it.
+#pragma once
+
+#include <complex>
+#include <span>
+#include <vector>
+
+namespace kestavo::audio {
+
+/// The slowest and fastest speeds heard (WPM; a unit lasts 1.2 s / WPM).
+inline constexpr double kSlowestWpm = 8;
+inline constexpr double kFastestWpm = 40;
+
+/// The keying's timing: the unit in baseband samples and the dash length in units.
+struct Timing {
+    double unit = 0;
+    double weight = 3;
+};
+
+/// Lengths (samples) of the key-down runs and of the key-up runs between two key-down runs.
+struct KeyRuns {
+    std::vector<int> on;
+    std::vector<int> off;
+};
+
+/// Hard decisions on the energy summed over `window` samples against a threshold that
+/// follows the local key-down level; no runs when nothing stands out of the noise.
+/// `prefix` holds the running sums of the baseband (noise of unit variance per sample),
+/// `rate` its sample rate.
+KeyRuns hardRuns(const std::vector<std::complex<double>>& prefix, int window, double rate);
+
+/// The unit that fits the runs best on a grid from kFastestWpm to kSlowestWpm (a hint in WPM
+/// is slightly preferred; 0 for none), and the dash weight; `costOut` receives the mean
+/// misfit per run. A unit of 0 when no run fits.
+Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* costOut);
+
+/// The timing from hard decisions over several window lengths, the window whose runs fit
+/// Morse timing best winning; a unit of 0 when nothing fits.
+Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate,
+                    double wpmHint);
+
+/// A quick estimate of the unit (samples) of a stretch of baseband at `rate`; 0 when the
+/// stretch holds too little keying to tell.
+double estimateUnit(std::span<const std::complex<float>> y, double rate, double wpmHint);
+
+} // namespace kestavo::audio
