@@ -1,6 +1,7 @@
 #include "app/listen_panel.h"
 
 #include "app/waterfall_view.h"
+#include "audio/live_capture.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -3,8 +3,6 @@
 // it ends. Modeless; closing it stops listening.
 #pragma once
 
-#include "audio/live_capture.h"
-
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -13,6 +11,11 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+
+namespace kestavo::audio {
+class LiveCapture;
+struct LiveStatus;
+} // namespace kestavo::audio
 
 namespace kestavo {
 

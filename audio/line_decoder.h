@@ -13,7 +13,7 @@
 namespace kestavo::audio {
 
 struct LineDecoderOptions {
-    double sampleRate = 0; ///< of the baseband
+    double sampleRate = 500; ///< of the baseband (the listener's, BasebandMixer::kRate)
     double wpmHint = 0;    ///< 0: unknown
     double unitGuess = 0;  ///< unit of the line heard before (samples); 0: none
 };

@@ -28,6 +28,8 @@ constexpr double kHighestRate = 1'000'000;
 // Tones are searched up to this share of the source's sample rate (below its Nyquist
 // frequency, where a resampled recording holds nothing).
 constexpr double kHighestToneShare = 0.45;
+static_assert(LineDecoderOptions{}.sampleRate == BasebandMixer::kRate,
+              "the line decoder's default rate is the mixer's baseband rate");
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "tools/cli_options.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 namespace kestavo::cli {
@@ -51,6 +53,11 @@ Parsed parse(int argc, const char* const* argv, std::span<const Option> options)
         return parsed;
     }
     return parsed;
+}
+
+int printed(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 3;
 }
 
 } // namespace kestavo::cli

@@ -39,4 +39,8 @@ struct Parsed {
 /// and a word not starting with '-' are operands. Stops at the first word that is wrong.
 Parsed parse(int argc, const char* const* argv, std::span<const Option> options);
 
+/// Writes `text` (a help or version text) on standard output and gives the exit status: 0,
+/// or 3 when it could not be written.
+int printed(std::string_view text);
+
 } // namespace kestavo::cli

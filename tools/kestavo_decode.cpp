@@ -115,11 +115,9 @@ int main(int argc, char** argv) {
             files.emplace_back(arg.value);
             break;
         case Help:
-            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 3;
+            return cli::printed(kUsage);
         case Version:
-            std::fputs("kestavo_decode 0.1\n", stdout);
-            return std::fflush(stdout) == 0 ? 0 : 3;
+            return cli::printed("kestavo_decode 0.1\n");
         case Diagnose:
             content = RowContent::Findings;
             break;

@@ -160,11 +160,9 @@ int main(int argc, char** argv) {
             files.emplace_back(arg.value);
             break;
         case Help:
-            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 3;
+            return cli::printed(kUsage);
         case Version:
-            std::fputs("kestavo_listen 0.1\n", stdout);
-            return std::fflush(stdout) == 0 ? 0 : 3;
+            return cli::printed("kestavo_listen 0.1\n");
         case Wpm:
             if (!readHint(arg, 8, 40, hints.wpm))
                 return 2;

@@ -1,0 +1,84 @@
+// Tests of the character model: templates laid out at the timing, the evidence of a piece
+// rising with the key-down it covers and falling in the gaps, capped for strong signals so
+// that a longer piece fully key-down still outweighs a shorter one; and ln I0.
+#include "audio/baseband_sums.h"
+#include "audio/character_model.h"
+#include "audio/morse_table.h"
+#include "tests/keyed_baseband.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace kestavo::audio;
+using namespace kestavo::audio::testing;
+
+TEST(CharacterModel, TemplatesFollowTheUnitAndTheDashWeight) {
+    const Baseband y(1000);
+    const std::vector<float> amp(y.size(), 1.0f);
+    const CharacterModel m = buildCharacterModel(prefixSums(y), amp, {20.0, 3.4});
+    // "K" is -.-: a dash of 3.4 units, a gap, a dot, a gap, a dash.
+    const CharTemplate& k = m.templates[morseIndex('K')];
+    ASSERT_EQ(k.elements.size(), 3u);
+    EXPECT_EQ(k.elements[0].length, 68);
+    EXPECT_EQ(k.elements[1].offset, 88);
+    EXPECT_EQ(k.elements[1].length, 20);
+    EXPECT_EQ(k.elements[2].offset, 128);
+    EXPECT_DOUBLE_EQ(k.duration, 196);
+    // Three pieces per dash, one per dot.
+    EXPECT_EQ(k.pieces.size(), 7u);
+    EXPECT_EQ(m.dashPiece, 23);
+}
+
+TEST(CharacterModel, EvidenceRisesOnKeyDownAndFallsOnKeyUp) {
+    // A clean dash from sample 100 to 190 at amplitude 2.
+    std::vector<bool> on(400, false);
+    std::fill(on.begin() + 100, on.begin() + 190, true);
+    const Baseband y = withNoise(on, 2.0, 3);
+    const std::vector<float> amp(y.size(), 2.0f);
+    const CharacterModel m = buildCharacterModel(prefixSums(y), amp, {30.0, 3.0});
+    EXPECT_GT(m.dash[100], 20.0f);
+    EXPECT_GT(m.dash[130], 20.0f);
+    EXPECT_LT(m.dash[250], -20.0f);
+    // Half on, half off: in between.
+    EXPECT_LT(m.dash[175], m.dash[130]);
+    EXPECT_GT(m.dash[175], m.dash[250]);
+}
+
+TEST(CharacterModel, StrongEvidenceIsCappedPerSample) {
+    // A very strong carrier: a dash third (longer) fully key-down must still outweigh a dot
+    // (shorter) fully key-down, or short dashes would fit a strong signal best.
+    std::vector<bool> on(600, true);
+    const Baseband y = withNoise(on, 40.0, 4);
+    const std::vector<float> amp(y.size(), 40.0f);
+    const CharacterModel m = buildCharacterModel(prefixSums(y), amp, {30.0, 3.3});
+    ASSERT_GT(m.dashPiece, m.dotLength);
+    EXPECT_GT(m.dash[200], m.dot[200]);
+    // Capped: the evidence is that of a much weaker signal, not of a 40-fold amplitude.
+    EXPECT_LT(m.dot[200], 100.0f);
+}
+
+TEST(LogBesselI0, MatchesItsSeries) {
+    for (double x : {0.0, 0.5, 2.0, 3.7, 3.8, 10.0, 50.0, 700.0}) {
+        // I0(x) = sum (x/2)^(2k) / (k!)^2, summed in logs.
+        double terms = 0;
+        double logTerm = 0;
+        double biggest = 0;
+        std::vector<double> logs;
+        for (int k = 0; k < 4000; ++k) {
+            if (k > 0)
+                logTerm += 2 * std::log(x / 2 + 1e-300) - 2 * std::log(double(k));
+            logs.push_back(logTerm);
+            biggest = std::max(biggest, logTerm);
+        }
+        for (double l : logs)
+            terms += std::exp(l - biggest);
+        const double expected = x == 0 ? 0 : biggest + std::log(terms);
+        EXPECT_NEAR(logBesselI0(x), expected, 1e-6 * std::max(1.0, expected)) << x;
+    }
+}
+
+} // namespace

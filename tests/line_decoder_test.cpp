@@ -1,0 +1,106 @@
+// Tests of the line decoder, all its stages together, on noise-normalised baseband: a keyed
+// envelope decodes to its text under the beacon's grammar at its own speed, several lines
+// in one stretch come out one by one, and noise or a broken stretch gives nothing.
+#include "audio/line_decoder.h"
+#include "tests/keyed_baseband.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kestavo::audio;
+using namespace kestavo::audio::testing;
+
+struct SearchCase {
+    const char* text;
+    double unit;      // samples at 500 Hz
+    double amplitude; // per sample
+};
+
+class LineDecoderDecodes : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(LineDecoderDecodes, KeyedEnvelopeGivesItsText) {
+    const SearchCase c = GetParam();
+    LineDecoderOptions options;
+    const auto lines = decodeStretch(keyText(c.text, c.unit, c.amplitude, 1), options);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(compact(lines[0].text), compact(c.text));
+    EXPECT_NEAR(lines[0].unitSamples / c.unit, 1.0, 0.04);
+    ASSERT_EQ(lines[0].confidence.size(), lines[0].text.size());
+    for (float conf : lines[0].confidence) {
+        EXPECT_GE(conf, 0.0f);
+        EXPECT_LE(conf, 1.0f);
+    }
+    // The previous line's speed, offered as a guess, must not mislead it when it is wrong.
+    options.unitGuess = c.unit * 1.5;
+    const auto guessed = decodeStretch(keyText(c.text, c.unit, c.amplitude, 1), options);
+    ASSERT_EQ(guessed.size(), 1u);
+    EXPECT_EQ(guessed[0].text, lines[0].text);
+}
+
+// Units of 15, 30 and 75 samples are 40, 20 and 8 WPM. An amplitude of 3 per sample is a
+// unit energy 135 to 675 times the noise density (a clear signal); 2 at 15 samples is
+// about 0 dB in 2,500 Hz at 40 WPM.
+INSTANTIATE_TEST_SUITE_P(Lines, LineDecoderDecodes,
+                         ::testing::Values(SearchCase{"AS2 00 01 2A 0 0123 8F 0", 30, 3.0},
+                                           SearchCase{"AS3 1 0 1 1 8C 0", 15, 2.0},
+                                           SearchCase{"AS5 91 C8 80 7A 99 0 1F2E", 75, 3.0},
+                                           SearchCase{"AS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0", 30,
+                                                      3.0},
+                                           SearchCase{"AS1 HELLO WORLD", 30, 2.0},
+                                           SearchCase{"AS1 T=25/N, ?.-", 30, 2.0}));
+
+TEST(LineDecoderDecodes, TwoLinesInOneStretchComeOutAsTwo) {
+    Baseband y = keyText("AS3 1 0 1 1 8C 0", 30, 1.5, 2);
+    const Baseband second = keyText("AS3 1 0 1 1 8C 0", 31, 1.5, 3);
+    y.insert(y.end(), second.begin(), second.end());
+    const auto lines = decodeStretch(y, LineDecoderOptions{});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(compact(lines[0].text), "AS310118C0");
+    EXPECT_EQ(compact(lines[1].text), "AS310118C0");
+    EXPECT_LT(lines[0].end, lines[1].begin);
+}
+
+TEST(LineDecoderDecodes, AFrameKeepsItsLengthWhenOneDigitIsLost) {
+    // The last digit of the frame is keyed at a thirtieth of the level: the grammar still
+    // asks for a frame of full length, so the line keeps its 17 characters.
+    const std::string text = "AS2 00 01 2A 0 0123 8F 0";
+    Baseband y = keyText(text, 30, 3.0, 4);
+    const Baseband weak = keyText(text, 30, 0.1, 4);
+    // The final "0" (five dashes of three units, four gaps) ends a second before the end.
+    const std::size_t end = y.size() - 500;
+    const std::size_t start = end - (5 * 3 + 4) * 30;
+    std::copy(weak.begin() + start, weak.begin() + end, y.begin() + start);
+    const auto lines = decodeStretch(y, LineDecoderOptions{});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(compact(lines[0].text).size(), 17u);
+    EXPECT_EQ(compact(lines[0].text).substr(0, 3), "AS2");
+}
+
+TEST(LineDecoderSquelch, NoiseAloneGivesNoLine) {
+    std::mt19937 rng(5);
+    std::normal_distribution<float> gauss(0, std::sqrt(0.5f));
+    for (int trial = 0; trial < 5; ++trial) {
+        Baseband y(20 * 500);
+        for (auto& v : y)
+            v = {gauss(rng), gauss(rng)};
+        EXPECT_TRUE(decodeStretch(y, LineDecoderOptions{}).empty()) << trial;
+    }
+}
+
+TEST(LineDecoderSquelch, EmptyShortAndNonFiniteStretchesGiveNothing) {
+    EXPECT_TRUE(decodeStretch({}, LineDecoderOptions{}).empty());
+    EXPECT_TRUE(decodeStretch(Baseband(3, {1, 0}), LineDecoderOptions{}).empty());
+    Baseband y = keyText("AS3 1 0 1 1 8C 0", 30, 1.5, 6);
+    for (std::size_t i = 0; i < y.size(); i += 7)
+        y[i] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    EXPECT_NO_THROW(decodeStretch(y, LineDecoderOptions{}));
+}
+
+} // namespace

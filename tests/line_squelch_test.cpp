@@ -1,0 +1,93 @@
+// Tests of the squelch: a line passes only with enough characters, a carrier clearly over
+// the noise and characters that clearly beat key-up; on noise alone the best path's lines
+// are all squelched, while a clear line passes with its text, blanks and confidences.
+#include "audio/amplitude_tracker.h"
+#include "audio/baseband_sums.h"
+#include "audio/beacon_grammar.h"
+#include "audio/character_model.h"
+#include "audio/grammar_search.h"
+#include "audio/line_squelch.h"
+#include "tests/keyed_baseband.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace kestavo::audio;
+using namespace kestavo::audio::testing;
+
+TEST(LineSquelch, PassesOnlyWhatBeatsNoiseClearly) {
+    struct Case {
+        std::size_t chars;
+        double unitSnr;
+        double charScore;
+        bool passes;
+    };
+    const Case cases[] = {
+        {10, 20, 10, true}, {2, 3.0, 2.0, true}, {1, 20, 10, false},
+        {10, 2.9, 10, false}, {10, 20, 1.9, false}, {0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        LineCandidate line;
+        line.last = c.chars;
+        line.meanUnitSnr = c.unitSnr;
+        line.meanCharScore = c.charScore;
+        EXPECT_EQ(passesSquelch(line), c.passes) << c.chars << " " << c.unitSnr << " " << c.charScore;
+    }
+}
+
+// The path and model the search gives for `y` at 30 samples a unit, with the amplitude
+// taken as `amplitude`, or blind (as the decoder first takes it) when that is negative.
+struct Searched {
+    CharacterModel model;
+    std::vector<CharEvent> chars;
+    std::vector<float> amp;
+};
+
+Searched searched(const Baseband& y, double amplitude) {
+    static const BeaconGrammar grammar;
+    Searched s;
+    if (amplitude < 0)
+        s.amp = blindAmplitude(prefixSums(y), 30, 125);
+    else
+        s.amp.assign(y.size(), static_cast<float>(amplitude));
+    s.model = buildCharacterModel(prefixSums(y), s.amp, {30.0, 3.0});
+    const GrammarSearch search(s.model, grammar, static_cast<int>(y.size()));
+    s.chars = search.run().chars;
+    search.rate(s.chars);
+    return s;
+}
+
+TEST(LineSquelch, NoiseOnlyScoresAreSquelched) {
+    // With the amplitude taken blind, as the decoder first takes it, the search finds a few
+    // characters in noise now and then; the squelch must drop every line they make.
+    std::size_t found = 0;
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        const Baseband y = withNoise(std::vector<bool>(20 * 500, false), 0, seed);
+        const Searched s = searched(y, -1);
+        found += s.chars.size();
+        std::vector<std::pair<long, long>> spans;
+        EXPECT_TRUE(squelchedLines(s.chars, s.model, s.amp, int(y.size()), &spans).empty())
+            << seed;
+        for (const LineCandidate& c : lineCandidates(s.chars, s.model, s.amp, int(y.size())))
+            EXPECT_FALSE(passesSquelch(c)) << seed;
+    }
+    EXPECT_GT(found, 0u) << "the search found nothing to squelch";
+}
+
+TEST(LineSquelch, AClearLineComesOutWithItsBlanksAndPlace) {
+    const Baseband y = keyText("AS1 HI THERE", 30, 3.0, 9);
+    const Searched s = searched(y, 3.0);
+    std::vector<std::pair<long, long>> spans;
+    const auto lines = squelchedLines(s.chars, s.model, s.amp, int(y.size()), &spans);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "AS1 HI THERE");
+    EXPECT_EQ(lines[0].confidence.size(), lines[0].text.size());
+    EXPECT_NEAR(lines[0].begin, 500, 8);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0], std::make_pair(lines[0].begin, lines[0].end));
+}
+
+} // namespace

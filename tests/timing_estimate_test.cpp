@@ -1,0 +1,69 @@
+// Tests of the timing estimate from hard decisions: the unit within a few percent from 8 to
+// 40 WPM and the dash weight from 2.5 to 3.5 units, in moderate noise; nothing from noise
+// alone; a hinted speed preferred only where the keying allows it.
+#include "audio/baseband_sums.h"
+#include "audio/timing_estimate.h"
+#include "tests/keyed_baseband.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace kestavo::audio;
+using namespace kestavo::audio::testing;
+
+const std::string kLine = "AS4 1A 33 66 4C 0F 20 05 40 2B 10 95 0";
+
+TEST(TimingEstimate, UnitAndWeightFromTheKeying) {
+    struct Case {
+        double wpm;
+        double weight;
+        double amplitude;
+    };
+    const Case cases[] = {{8, 3.0, 1.0}, {12, 2.6, 1.0}, {20, 3.0, 1.0}, {20, 3.4, 2.0},
+                          {30, 2.8, 2.0}, {40, 3.0, 2.0}};
+    unsigned seed = 20;
+    for (const Case& c : cases) {
+        const double unit = 1.2 / c.wpm * kBasebandRate;
+        const Baseband y = withNoise(keying(kLine, unit, c.weight), c.amplitude, ++seed);
+        const Timing t = coarseTiming(prefixSums(y), kBasebandRate, 0);
+        // Coarse: the grid reaches 5 % beyond the slowest speed, and the search refines it.
+        EXPECT_NEAR(t.unit / unit, 1.0, 0.06) << c.wpm << " WPM";
+        EXPECT_NEAR(t.weight, c.weight, 0.3) << c.wpm << " WPM weight " << c.weight;
+        EXPECT_NEAR(estimateUnit(y, kBasebandRate, 0), t.unit, 1e-9);
+    }
+}
+
+TEST(TimingEstimate, NoiseAndSilenceGiveNoUnit) {
+    EXPECT_EQ(estimateUnit(withNoise(std::vector<bool>(20000, false), 0, 5), kBasebandRate, 0),
+              0.0);
+    EXPECT_EQ(estimateUnit(Baseband(20000), kBasebandRate, 0), 0.0);
+    EXPECT_EQ(estimateUnit(Baseband(), kBasebandRate, 0), 0.0);
+}
+
+TEST(TimingEstimate, HardRunsAreTheElementsOfAClearSignal) {
+    // "AS1" at 30 samples a unit: .- ... .---- holds 10 elements and 9 gaps between them.
+    const Baseband y = withNoise(keying("AS1", 30), 3.0, 6);
+    // Far from the keying the threshold falls to its floor and the noise chatters in runs far
+    // shorter than a unit; the elements stand out as runs of a unit or three.
+    const KeyRuns runs = hardRuns(prefixSums(y), 10, kBasebandRate);
+    std::vector<int> elements;
+    for (int r : runs.on)
+        if (r >= 15)
+            elements.push_back(r);
+    ASSERT_EQ(elements.size(), 10u);
+    const int units[] = {1, 3, 1, 1, 1, 1, 3, 3, 3, 3};
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        EXPECT_NEAR(elements[i], 30 * units[i], 8) << i;
+}
+
+TEST(TimingEstimate, AHintDoesNotOverruleTheKeying) {
+    const double unit = 1.2 / 20 * kBasebandRate;
+    const Baseband y = withNoise(keying(kLine, unit), 2.0, 7);
+    EXPECT_NEAR(estimateUnit(y, kBasebandRate, 35) / unit, 1.0, 0.05);
+    EXPECT_NEAR(estimateUnit(y, kBasebandRate, 20) / unit, 1.0, 0.05);
+}
+
+} // namespace
