@@ -1,3 +1,4 @@
+// Reading recordings a block at a time through libsndfile, mixed to mono.
 #include "audio/audio_file.h"
 
 #include <sndfile.h>

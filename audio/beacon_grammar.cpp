@@ -1,3 +1,4 @@
+// The beacon's grammar, built from the frame lengths the decode library knows.
 #include "audio/beacon_grammar.h"
 
 #include "audio/morse_table.h"

@@ -1,3 +1,4 @@
+// Capturing a sound input on a thread of its own and hearing it there.
 #include "audio/live_capture.h"
 
 #include "audio/sound_server_exit.h"

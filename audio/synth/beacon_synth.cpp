@@ -1,3 +1,5 @@
+// The synthesiser: laying out the keying, rendering the channel, the codec round trip, and
+// the character error rate.
 #include "audio/synth/beacon_synth.h"
 
 #include "audio/morse_table.h"
