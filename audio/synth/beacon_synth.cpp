@@ -1,26 +1,19 @@
-// The synthesiser: laying out the keying, rendering the channel, the codec round trip, and
-// the character error rate.
+// The synthesiser: random lines, laying out the keying (the beacon's and another
+// station's), handing it to the signal chain, and the character error rate.
 #include "audio/synth/beacon_synth.h"
 
 #include "audio/morse_table.h"
-#include "audio/synth/recording_writer.h"
-
-#include <sndfile.h>
+#include "audio/synth/signal_chain.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
-#include <cstring>
 #include <numbers>
-#include <optional>
 #include <stdexcept>
 
 namespace kestavo::audio::synth {
 
 namespace {
-
-constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Field lengths of each frame kind after its tag, in the order they are sent. The last
 // four characters of an AS5 frame carry no field but belong to the frame. Kept here on
@@ -105,7 +98,7 @@ double layOut(const std::vector<std::string>& lines, const SynthOptions& o, std:
         for (char c : text) {
             if (isBlank(c)) {
                 if (any)
-                    gap = 7 * unit;
+                    gap = 7 * unit * o.gapStretch;
                 continue;
             }
             const std::string_view code = morseCode(c);
@@ -119,7 +112,7 @@ double layOut(const std::vector<std::string>& lines, const SynthOptions& o, std:
                 keys.push_back({t, t + len});
                 t += len;
             }
-            gap = 3 * unit;
+            gap = 3 * unit * o.gapStretch;
             any = true;
         }
         line.endSeconds = t;
@@ -157,147 +150,102 @@ std::vector<float> keyEnvelope(const std::vector<KeyDown>& keys, double fs, doub
     return env;
 }
 
-// Rayleigh fading as a sum of sinusoids (Clarke's model): a complex gain of mean power 1
-// whose spectrum spreads over ±maxDoppler Hz.
-class Fading {
-public:
-    Fading(double maxDoppler, std::mt19937_64& rng) {
-        std::uniform_real_distribution<double> angle(0.0, kTwoPi);
-        for (Path& p : paths_) {
-            p.freq = maxDoppler * std::cos(angle(rng));
-            p.phase = angle(rng);
+// The frequency pull of a chirping transmitter, sample by sample: `hz` at each key-down,
+// settling exponentially; the pull of the latest key-down holds until the next.
+std::vector<float> chirpPull(const std::vector<KeyDown>& keys, const Chirp& chirp, double fs,
+                             std::size_t n) {
+    std::vector<float> pull(n, 0.0f);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const auto from = static_cast<std::size_t>(std::max(0.0, std::floor(keys[k].on * fs)));
+        const std::size_t to =
+            k + 1 < keys.size() ? static_cast<std::size_t>(std::floor(keys[k + 1].on * fs)) : n;
+        for (std::size_t i = from; i < std::min(to, n); ++i) {
+            const double since = std::max(0.0, i / fs - keys[k].on);
+            pull[i] = static_cast<float>(chirp.hz * std::exp(-since / chirp.seconds));
         }
     }
-    std::complex<double> at(double t) const {
-        std::complex<double> g = 0;
-        for (const Path& p : paths_)
-            g += std::polar(1.0, kTwoPi * p.freq * t + p.phase);
-        return g / std::sqrt(static_cast<double>(paths_.size()));
-    }
+    return pull;
+}
 
-private:
-    struct Path {
-        double freq;
-        double phase;
+// A line another station might send: a call, a report or a few words of a contact.
+std::string otherStationLine(std::mt19937_64& rng) {
+    static constexpr const char* kWords[] = {
+        "TNX", "FER", "CALL", "UR", "RST", "599", "5NN", "73",  "GM",  "GE",  "OP",  "NAME", "QTH",
+        "WX",  "HR",  "FB",   "TU", "ES",  "PSE", "AGN", "RIG", "ANT", "SRI", "QSB", "HW",   "?"};
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uniform_int_distribution<int> letter(0, 25);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> few(1, 3);
+    std::uniform_int_distribution<int> word(0, std::size(kWords) - 1);
+    auto callSign = [&] {
+        std::string c(1, kLetters[letter(rng)]);
+        if (few(rng) > 1)
+            c += kLetters[letter(rng)];
+        c += static_cast<char>('0' + digit(rng));
+        for (int i = few(rng); i > 0; --i)
+            c += kLetters[letter(rng)];
+        return c;
     };
-    std::array<Path, 24> paths_{};
-};
-
-// Fills `out` with the options' impairments applied to the key envelope (or to none).
-void render(const std::vector<float>* envelope, std::size_t n, const SynthOptions& o,
-            std::mt19937_64& rng, std::vector<float>& out) {
-    const double fs = o.sampleRate;
-    const double a = o.amplitude;
-    double sigma = 0;
-    if (std::isfinite(o.snrDb)) {
-        if (fs < 5000)
-            throw std::invalid_argument(
-                "noise in 2,500 Hz needs a sample rate of 5,000 Hz or more");
-        const double carrierPower = a * a / 2;
-        sigma = std::sqrt(carrierPower / std::pow(10.0, o.snrDb / 10) * (fs / 2) / 2500);
+    const std::string me = callSign();
+    switch (few(rng)) {
+    case 1:
+        return "CQ CQ DE " + me + " " + me + " K";
+    case 2:
+        return callSign() + " DE " + me + " UR RST 5NN 5NN BK";
+    default: {
+        std::string line = me;
+        for (int i = few(rng) + 2; i > 0; --i)
+            line += std::string(" ") + kWords[word(rng)];
+        return line;
     }
-    const double interferer =
-        o.interfererOffsetHz != 0 ? a * std::pow(10.0, o.interfererDb / 20) : 0;
-
-    std::normal_distribution<double> gauss(0.0, 1.0);
-    std::optional<Fading> fading;
-    if (o.fadingHz > 0)
-        fading.emplace(o.fadingHz, rng);
-    // The fading gain changes slowly: evaluate it every millisecond and interpolate.
-    const auto fadeStep = std::max<std::size_t>(1, static_cast<std::size_t>(fs / 1000));
-    std::complex<double> g0 = 1, g1 = 1;
-
-    // AGC: an envelope that follows the magnitude up in ~2 ms and down in ~20 ms.
-    const double attack = 1 - std::exp(-1 / (0.002 * fs));
-    const double decay = 1 - std::exp(-1 / (0.020 * fs));
-    constexpr double kAgcTarget = 0.3;
-    double agcLevel = 0;
-
-    out.assign(n, 0.0f);
-    double phase = 0;
-    double phaseI = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = i / fs;
-        const double f = o.toneHz + o.driftHzPerSecond * t;
-        double x = 0;
-        const float key = envelope ? (*envelope)[i] : 0.0f;
-        if (key > 0) {
-            std::complex<double> g = 1;
-            if (fading) {
-                const std::size_t k = i % fadeStep;
-                if (k == 0) {
-                    g0 = fading->at(t);
-                    g1 = fading->at(t + fadeStep / fs);
-                }
-                g = g0 + (g1 - g0) * (static_cast<double>(k) / fadeStep);
-            }
-            x = a * key * (g.real() * std::cos(phase) - g.imag() * std::sin(phase));
-        }
-        if (interferer > 0)
-            x += interferer * std::cos(phaseI);
-        if (sigma > 0)
-            x += sigma * gauss(rng);
-        if (o.agc) {
-            const double m = std::abs(x);
-            agcLevel += (m > agcLevel ? attack : decay) * (m - agcLevel);
-            x = agcLevel > 1e-9 ? x * kAgcTarget / agcLevel : 0;
-        }
-        out[i] = static_cast<float>(x);
-        phase = std::fmod(phase + kTwoPi * f / fs, kTwoPi);
-        phaseI = std::fmod(phaseI + kTwoPi * (f + o.interfererOffsetHz) / fs, kTwoPi);
     }
+}
+
+// Another station sending for the whole signal from its first second on; its lines go to
+// `sent`, its key envelope is returned.
+std::vector<float> keyOtherStation(const SynthOptions& o, std::size_t n, std::uint64_t seed,
+                                   std::vector<SentLine>& sent) {
+    std::mt19937_64 rng = effectStream(seed, EffectStream::OtherCw);
+    SynthOptions other;
+    other.wpm = o.otherCw.wpm;
+    other.toneHz = o.toneHz + o.otherCw.offsetHz;
+    other.pauseMinSeconds = 0.5;
+    other.pauseMaxSeconds = 2;
+    other.leadSeconds = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    const double seconds = static_cast<double>(n) / o.sampleRate;
+    std::vector<KeyDown> keys;
+    for (double t = other.leadSeconds; t < seconds;) {
+        t = layOut({otherStationLine(rng)}, other, rng, sent, keys);
+        other.leadSeconds = t + other.pauseMinSeconds +
+                            (other.pauseMaxSeconds - other.pauseMinSeconds) *
+                                std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    }
+    return keyEnvelope(keys, o.sampleRate, o.riseSeconds, n);
+}
+
+// Renders the signal of `n` samples for the beacon's key-down intervals (none for noise).
+std::vector<float> render(const std::vector<KeyDown>* keys, std::size_t n, const SynthOptions& o,
+                          std::mt19937_64& rng, std::uint64_t seed, Signal& s) {
+    Keying keying;
+    std::vector<float> env, pull, other;
+    if (keys) {
+        env = keyEnvelope(*keys, o.sampleRate, o.riseSeconds, n);
+        keying.beacon = &env;
+        if (o.chirp.hz != 0) {
+            pull = chirpPull(*keys, o.chirp, o.sampleRate, n);
+            keying.chirpHz = &pull;
+        }
+    }
+    if (o.otherCw.offsetHz != 0) {
+        other = keyOtherStation(o, n, seed, s.otherLines);
+        keying.other = &other;
+    }
+    return renderChain(keying, n, o, rng, seed);
 }
 
 void checkOptions(const SynthOptions& o) {
     if (!(o.sampleRate > 0) || !(o.wpm > 0) || !(o.wpm * (1 - o.speedChange) > 0))
         throw std::invalid_argument("sample rate and speed must be positive");
-}
-
-// A growing byte buffer that libsndfile reads and writes through its virtual I/O.
-struct MemoryFile {
-    std::vector<unsigned char> bytes;
-    sf_count_t pos = 0;
-
-    static MemoryFile& of(void* p) { return *static_cast<MemoryFile*>(p); }
-    static sf_count_t length(void* p) { return static_cast<sf_count_t>(of(p).bytes.size()); }
-    static sf_count_t seek(sf_count_t offset, int whence, void* p) {
-        MemoryFile& m = of(p);
-        sf_count_t base = 0;
-        if (whence == SEEK_CUR)
-            base = m.pos;
-        else if (whence == SEEK_END)
-            base = static_cast<sf_count_t>(m.bytes.size());
-        const sf_count_t to = base + offset;
-        if (to < 0)
-            return -1;
-        m.pos = to;
-        return m.pos;
-    }
-    static sf_count_t read(void* dst, sf_count_t count, void* p) {
-        MemoryFile& m = of(p);
-        const auto size = static_cast<sf_count_t>(m.bytes.size());
-        const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - m.pos));
-        if (n > 0)
-            std::memcpy(dst, m.bytes.data() + m.pos, static_cast<std::size_t>(n));
-        m.pos += n;
-        return n;
-    }
-    static sf_count_t write(const void* src, sf_count_t count, void* p) {
-        MemoryFile& m = of(p);
-        const auto end = static_cast<std::size_t>(m.pos + count);
-        if (end > m.bytes.size())
-            m.bytes.resize(end);
-        std::memcpy(m.bytes.data() + m.pos, src, static_cast<std::size_t>(count));
-        m.pos += count;
-        return count;
-    }
-    static sf_count_t tell(void* p) { return of(p).pos; }
-
-    static SF_VIRTUAL_IO io() { return {&length, &seek, &read, &write, &tell}; }
-};
-
-[[noreturn]] void codecFailed(SNDFILE* f) {
-    throw std::runtime_error(std::string("Ogg Vorbis round trip: ") + sf_strerror(f));
 }
 
 } // namespace
@@ -355,8 +303,11 @@ Signal synthesize(const std::vector<std::string>& lines, const SynthOptions& opt
     const double end = layOut(lines, options, rng, s.lines, keys);
     const auto n = static_cast<std::size_t>(
         std::ceil((end + options.riseSeconds + options.leadSeconds) * options.sampleRate));
-    const std::vector<float> env = keyEnvelope(keys, options.sampleRate, options.riseSeconds, n);
-    render(&env, n, options, rng, s.samples);
+    s.samples = render(&keys, n, options, rng, seed, s);
+    if (options.sCurve.peakHzPerSecond != 0 || !options.retunes.empty())
+        for (SentLine& l : s.lines)
+            l.toneHz += dopplerOffset(options.sCurve, l.startSeconds, s.seconds()) +
+                        retuneOffset(options.retunes, l.startSeconds);
     return s;
 }
 
@@ -366,40 +317,8 @@ Signal noiseOnly(double seconds, const SynthOptions& options, std::uint64_t seed
     Signal s;
     s.sampleRate = options.sampleRate;
     const auto n = static_cast<std::size_t>(std::max(0.0, seconds) * options.sampleRate);
-    render(nullptr, n, options, rng, s.samples);
+    s.samples = render(nullptr, n, options, rng, seed, s);
     return s;
-}
-
-std::vector<float> oggVorbisRoundTrip(const std::vector<float>& samples, double sampleRate,
-                                      double quality) {
-    MemoryFile file;
-    SF_VIRTUAL_IO io = MemoryFile::io();
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(std::lround(sampleRate));
-    info.channels = 1;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* out = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-    if (!out)
-        codecFailed(nullptr);
-    sf_command(out, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
-    const auto frames = static_cast<sf_count_t>(samples.size());
-    if (writeFramesInBlocks(out, samples.data(), frames, 1) != frames) {
-        const std::string why = sf_strerror(out);
-        sf_close(out);
-        throw std::runtime_error("Ogg Vorbis round trip: " + why);
-    }
-    sf_close(out);
-
-    file.pos = 0;
-    SF_INFO inInfo{};
-    SNDFILE* in = sf_open_virtual(&io, SFM_READ, &inInfo, &file);
-    if (!in)
-        codecFailed(nullptr);
-    std::vector<float> decoded(static_cast<std::size_t>(std::max<sf_count_t>(0, inInfo.frames)));
-    const sf_count_t got = sf_readf_float(in, decoded.data(), inInfo.frames);
-    sf_close(in);
-    decoded.resize(static_cast<std::size_t>(std::max<sf_count_t>(0, got)));
-    return decoded;
 }
 
 double CharacterErrors::rate() const {

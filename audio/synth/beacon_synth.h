@@ -1,11 +1,16 @@
 // Seeded test signals of the beacon for tests and benchmarks: random beacon lines keyed as
-// Morse on an audio tone, with the impairments of a real reception (noise, fading, drift,
-// an AGC, an interfering carrier, a lossy codec), and the character error rate that scores
-// what a decoder heard against what was sent.
+// Morse on an audio tone, with the impairments of a real reception (noise of several kinds,
+// static, fading, Doppler, AGC, other signals, the receiver's filter, level, a lossy codec),
+// and the character error rate that scores what a decoder heard against what was sent.
+// receiver_zoo.h names sets of these impairments as real receivers deliver them.
 //
 // Everything is deterministic for a given seed. The library is not linked into the
 // products.
 #pragma once
+
+#include "audio/synth/channel_effects.h"
+#include "audio/synth/codec_round_trip.h"
+#include "audio/synth/receiver_filters.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +76,34 @@ struct SynthOptions {
     double leadSeconds = 1.0;
     /// Peak amplitude of the key-down carrier before the AGC (full scale is 1).
     double amplitude = 0.25;
+
+    // What the beacon's keying and the receiver add; the defaults add nothing. In a signal
+    // the order is: the keyed tone (chirp, fading, spin nulls, Doppler), the interferers, the
+    // noise and static, the receiver's passband, its AGC, then the audio path (gain, hum,
+    // floor, clip, quantisation) and the codec.
+
+    /// Gaps between characters and words stretched by this factor while the elements keep
+    /// their speed (Farnsworth-like spacing).
+    double gapStretch = 1;
+    Chirp chirp;
+    FadingSpectrum fadingSpectrum = FadingSpectrum::Clarke;
+    /// Rician fading: the steady path's power over the scattered power (0: Rayleigh).
+    double ricianK = 0;
+    SpinNulls spinNulls;
+    /// Doppler S-curve of the beacon alone (the other signals keep their frequency).
+    DopplerCurve sCurve;
+    /// Retuning of the receiver, which moves every signal it hears.
+    std::vector<RetuneStep> retunes;
+    OtherCw otherCw;
+    NoiseShape noise;
+    StaticCrashes crashes;
+    Passband passband;
+    /// An AGC after the passband in place of the fast one that `agc` gives.
+    Agc receiverAgc;
+    MainsHum hum;
+    /// The sound card: gain (dB), floor (dBFS), clip at full scale, quantisation bits.
+    OutputStage output;
+    Codec codec = Codec::None;
 };
 
 /// One line as it was sent.
@@ -88,6 +121,9 @@ struct Signal {
     double sampleRate = 0;
     std::vector<float> samples;
     std::vector<SentLine> lines;
+    /// What another station sent in the signal (SynthOptions::otherCw); the last line may
+    /// be cut off by the end of the signal.
+    std::vector<SentLine> otherLines;
 
     /// The sent lines joined by line feeds (no line end after the last).
     std::string text() const;
@@ -101,15 +137,9 @@ struct Signal {
 Signal synthesize(const std::vector<std::string>& lines, const SynthOptions& options,
                   std::uint64_t seed);
 
-/// A signal without any keying: the noise (and interferer, fading and AGC) that
-/// `synthesize` would give with these options, for `seconds`.
+/// A signal without the beacon's keying: the noise (and other signals, receiver and codec)
+/// that `synthesize` would give with these options, for `seconds`.
 Signal noiseOnly(double seconds, const SynthOptions& options, std::uint64_t seed);
-
-/// The samples after encoding to Ogg Vorbis and decoding again (in memory, by
-/// libsndfile), as a station's recording would be. `quality` 0 to 1 (0.4 is about
-/// 64 kbit/s at 48 kHz mono). Throws std::runtime_error when the codec fails.
-std::vector<float> oggVorbisRoundTrip(const std::vector<float>& samples, double sampleRate,
-                                      double quality = 0.4);
 
 /// Character errors of a heard text against the sent text: the edit distance (insertions,
 /// deletions and substitutions count one each) between the two with all white space
