@@ -39,6 +39,12 @@ constexpr double kPlateauShare = 0.9;
 // Noise beside the tone: bins this far away (Hz), both sides.
 constexpr double kSideNear = 100.0;
 constexpr double kSideFar = 400.0;
+// Noise close around the tone, from the bins' own floors: bins this far away (Hz), both
+// sides. A bin beside the tone whose floor is less than kFilteredSide of theirs lies outside
+// the receiver's passband or on its skirt (half: 3 dB, three times the floors' own jitter).
+constexpr double kCloseNear = 50.0;
+constexpr double kCloseFar = 150.0;
+constexpr double kFilteredSide = 0.5;
 // The noise estimate follows a rise of more than this at once.
 constexpr double kNoiseRise = 1.5;
 // A frame whose mean power per bin is below this holds digital silence (below the last bit
@@ -73,6 +79,11 @@ constexpr double kLeastNoiseShare = 1e-6;
 // does not outweigh a keyed tone in the averages for long.
 constexpr double kLevelCap = 1e3;
 
+// A bin whose floor is less than this share of the highest within kSkirtBins either side is
+// on a filter's skirt (a tenth: ten times the floors' own jitter of about 1 dB).
+const double kLogSkirtShare = std::log(0.1);
+constexpr int kSkirtBins = 3;
+
 // FFTW's planner is not thread-safe; listeners may be created on several threads.
 std::mutex& planMutex() {
     static std::mutex m;
@@ -100,8 +111,8 @@ struct ToneTracker::Fft {
 };
 
 ToneTracker::ToneTracker(double hintHz, double maxHz)
-    : fft_(std::make_unique<Fft>()), hann_(hannWindow(kFftSize)), toneHistory_(kHistory),
-      noiseHistory_(kHistory) {
+    : fft_(std::make_unique<Fft>()), hann_(hannWindow(kFftSize)), floors_(kFftSize / 2 + 1),
+      toneHistory_(kHistory), noiseHistory_(kHistory) {
     for (int i = 0; i < kFftSize; ++i)
         windowPower_ += hann_[i] * hann_[i];
     const double top = std::clamp(maxHz, kLowestTop, kHighestToneHz);
@@ -189,13 +200,37 @@ void ToneTracker::analyse(const float* window) {
     auto mid = scratch_.begin() + scratch_.size() / 2;
     std::nth_element(scratch_.begin(), mid, scratch_.end());
     const double least = std::max(bandMean * kLeastNoiseShare, 1e-30);
-    const double floor = std::max<double>(*mid / std::log(2.0), least);
+    const double bandFloor = std::max<double>(*mid / std::log(2.0), least);
+    const bool floorsKnown = floors_.known();
+    floors_.follow(power_, firstBin_, lastBin_, least, silent);
+    const bool floorsJustStarted = !floorsKnown && floors_.known();
+    // Digital silence, and the first frames before the floors are known, count as the noise
+    // floor exactly.
+    const bool asNoise = silent || !floors_.known();
+    // Each bin's noise: the band's, or where the bin's own floor, learnt from its quietest
+    // frames, stands above it, the bin's own: a receiver's filter may leave most of the band
+    // near silence (a CW filter), and a steady carrier's bin is then its own floor and never
+    // looks keyed.
+    const auto floorAt = [&](int k) {
+        return std::max(bandFloor, std::exp(floors_.logFloor[std::clamp(k, firstBin_, lastBin_)]));
+    };
+
+    // A bin whose floor lies far below its neighbours' is on a filter's skirt: its power is
+    // mostly what the window leaks from them, far from the exponential law of plain noise,
+    // and no tone an operator tunes in sits there. It counts as plain noise.
+    const auto onSkirt = [&](int k) {
+        double top = floors_.logFloor[k];
+        for (int d = -kSkirtBins; d <= kSkirtBins; ++d)
+            top = std::max(top, floors_.logFloor[std::clamp(k + d, firstBin_, lastBin_)]);
+        return floors_.logFloor[k] < top + kLogSkirtShare;
+    };
 
     const double alpha = kHop / ToneTracker::kRate / kSearchSeconds;
     for (int k = firstBin_; k <= lastBin_; ++k) {
-        // Digital silence counts as the noise floor exactly.
-        const double q = silent ? 1.0 : std::min(power_[k] / floor, kLevelCap);
-        const double level = silent ? 1.0 : power_[k] / floor;
+        const double floor = floorAt(k);
+        const bool noise = asNoise || onSkirt(k);
+        const double q = noise ? 1.0 : std::min(power_[k] / floor, kLevelCap);
+        const double level = noise ? 1.0 : power_[k] / floor;
         meanLevel_[k] += alpha * (level - meanLevel_[k]);
         mean1_[k] += alpha * (q - mean1_[k]);
         mean2_[k] += alpha * (q * q - mean2_[k]);
@@ -213,7 +248,9 @@ void ToneTracker::analyse(const float* window) {
         for (int d = -1; d <= 1; ++d) {
             const int b = std::clamp(k + d, firstBin_, lastBin_);
             const double m = mean1_[b] * correction;
-            s += mean2_[b] * correction - m * m - (2 * m - 1);
+            // A bin below the noise (a receiver's filter skirt) holds no carrier: it counts as
+            // plain noise, not as one whose variance a carrier's would exceed.
+            s += mean2_[b] * correction - m * m - (2 * std::max(m, 1.0) - 1);
             level += m;
         }
         // A steady carrier shows some excess too, from the frame-to-frame jitter of the
@@ -235,7 +272,7 @@ void ToneTracker::analyse(const float* window) {
     const double warmFrames = kWarmSeconds * kRate / kHop;
     if (!locked_) {
         if (frames_ >= warmFrames && score_[bestBin] > kLockScore) {
-            tone_ = toneAround(bestBin, floor);
+            tone_ = toneAround(bestBin, floorAt(bestBin));
             locked_ = true;
             foundAt_ = frames_;
             foundReach_ = kHistory;
@@ -248,7 +285,7 @@ void ToneTracker::analyse(const float* window) {
         const double hz = peakNear(tone_, peak);
         // Only frames about as strong as the strongest lately move the tone: a frame that
         // holds just the edge of an element shows a peak pulled off the tone.
-        const double level = peak / floor;
+        const double level = peak / floorAt(static_cast<int>(std::lround(hz / binHz())));
         peakLevel_ = std::max(level, peakLevel_ * kPeakLevelDecay);
         if (level > kTrackPower && level >= kFullFrame * peakLevel_)
             tone_ += kTrackGain * (hz - tone_);
@@ -264,13 +301,12 @@ void ToneTracker::analyse(const float* window) {
         };
         if (std::abs(plateauCentre(bestBin) - tone_) > kTakeOverBins * binHz() &&
             score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
-            score_[bestBin] > kLockScore &&
-            strongest(bestBin) > strongest(here))
+            score_[bestBin] > kLockScore && strongest(bestBin) > strongest(here))
             ++betterFor_;
         else
             betterFor_ = 0;
         if (betterFor_ > kBetterForSeconds * kRate / kHop) {
-            tone_ = toneAround(bestBin, floor);
+            tone_ = toneAround(bestBin, floorAt(bestBin));
             foundAt_ = frames_;
             foundReach_ = static_cast<int>(kTakeOverReachSeconds * kRate / kHop);
             backfill(foundReach_, tone_);
@@ -282,14 +318,32 @@ void ToneTracker::analyse(const float* window) {
         }
     }
 
-    // Noise beside the tone, per real sample.
+    // Noise beside the tone, per real sample. Where a receiver's filter leaves bins beside
+    // the tone near silence (a CW filter, or its skirts), only the bins whose own floor is
+    // about that close around the tone count; with none of them, the floors close around the
+    // tone, outside the keyed carrier's main lobe, give the noise.
+    double close = 0;
+    if (floors_.known()) {
+        scratch_.clear();
+        for (int k = firstBin_; k <= lastBin_; ++k) {
+            const double off = std::abs(k * binHz() - tone_);
+            if (off >= kCloseNear && off <= kCloseFar)
+                scratch_.push_back(static_cast<float>(std::exp(floors_.logFloor[k])));
+        }
+        if (!scratch_.empty()) {
+            mid = scratch_.begin() + scratch_.size() / 2;
+            std::nth_element(scratch_.begin(), mid, scratch_.end());
+            close = *mid;
+        }
+    }
     scratch_.clear();
     for (int k = firstBin_; k <= lastBin_; ++k) {
         const double off = std::abs(k * binHz() - tone_);
-        if (off >= kSideNear && off <= kSideFar)
+        if (off >= kSideNear && off <= kSideFar &&
+            std::exp(floors_.logFloor[k]) >= kFilteredSide * close)
             scratch_.push_back(power_[k]);
     }
-    double side = floor;
+    double side = close > 0 ? close : bandFloor;
     if (scratch_.size() >= kLeastSideBins) {
         mid = scratch_.begin() + scratch_.size() / 2;
         std::nth_element(scratch_.begin(), mid, scratch_.end());
@@ -300,12 +354,19 @@ void ToneTracker::analyse(const float* window) {
     // receiver's noise, say) is followed at once: until the estimate caught up, plain noise
     // would look like a loud signal.
     if (!silent)
-        noise_ = noise_ > 0 ? std::max(noise_ + kNoiseGain * (perSample - noise_),
-                                       perSample / kNoiseRise)
-                            : perSample;
+        noise_ = noise_ > 0 && !floorsJustStarted
+                     ? std::max(noise_ + kNoiseGain * (perSample - noise_), perSample / kNoiseRise)
+                     : perSample;
 
     toneHistory_[frames_ % kHistory] = static_cast<float>(tone_);
     noiseHistory_[frames_ % kHistory] = static_cast<float>(noise_);
+    // The first noise measured with the bins' floors holds for the frames before them too:
+    // beside the tone alone, a filtered receiver's noise would have seemed far too low there.
+    if (floorsJustStarted) {
+        const std::int64_t reach = std::min<std::int64_t>(frames_, BinFloors::kFirstFrames);
+        for (std::int64_t f = 1; f <= reach; ++f)
+            noiseHistory_[(frames_ - f) % kHistory] = static_cast<float>(noise_);
+    }
     ++frames_;
 }
 

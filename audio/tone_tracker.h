@@ -4,6 +4,8 @@
 // mixer, running behind it, mixes with the tone as known later.
 #pragma once
 
+#include "audio/bin_floors.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -65,6 +67,7 @@ private:
     std::vector<double> meanLevel_; // as mean1_, without the cap
     std::vector<double> mean2_;
     std::vector<double> score_;
+    BinFloors floors_;
     double unbias_ = 1;
     bool locked_ = false;
     double tone_ = 0;

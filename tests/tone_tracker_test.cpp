@@ -1,6 +1,7 @@
 // Tests of the tone search and tracking: it finds a keyed carrier anywhere in the band,
 // passes over a steady one, follows a drift and measures the noise beside the tone.
 #include "audio/synth/beacon_synth.h"
+#include "audio/synth/receiver_zoo.h"
 #include "audio/tone_tracker.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,36 @@ TEST(ToneSearch, MeasuresTheNoiseBesideTheToneAtAnyLevel) {
         const double carrier = 0.25 * 0.25 / 2 * scale * scale;
         const double variance = carrier * 4000 / 2500;
         EXPECT_NEAR(tracker.noiseAt(tracker.frames() - 1) / variance, 1.0, 0.25) << scale;
+    }
+}
+
+// Behind a receiver's filter most of the band is near silence: the tone is still found, and
+// the noise is measured where it is, inside the passband, at its true level.
+TEST(ToneSearch, FindsTheToneAndItsNoiseInsideAReceiversFilter) {
+    for (const char* name : {"cw500-brickwall", "cw250-skirts", "ssb-skirts"}) {
+        const synth::ReceiverCondition c = synth::receiverCondition(name);
+        const synth::Signal s =
+            synth::synthesize({"AS2 00 01 2A 0 0123 8F 0", "AS3 1 0 1 1 8C 0"}, c, 0, 7);
+        ToneTracker tracker(0, 3500);
+        track(tracker, s.samples);
+        EXPECT_TRUE(tracker.locked()) << name;
+        EXPECT_NEAR(tracker.currentTone(), c.options.toneHz, 5.0) << name;
+        // The synthesiser's noise at 0 dB: the carrier's power spread over 4 kHz against
+        // 2.5 kHz, at the tone (inside the passband).
+        const double variance = c.options.amplitude * c.options.amplitude / 2 * 4000 / 2500;
+        EXPECT_NEAR(tracker.noiseAt(tracker.frames() - 1) / variance, 1.0, 0.3) << name;
+    }
+}
+
+// Noise alone behind a narrow filter, or with a steady carrier far stronger than the noise:
+// nothing is keyed, so nothing is found (before, the filter's silence made every bin of
+// its passband look like a carrier, and a clean carrier could look keyed).
+TEST(ToneSearch, NothingKeyedBehindAFilterOrInACarrierLocks) {
+    for (const char* name : {"cw250-brickwall", "carrier+20db", "carrier-close+10db"}) {
+        const synth::Signal s = synth::noiseOnly(30, synth::receiverCondition(name), 0, 5);
+        ToneTracker tracker(0, 3500);
+        track(tracker, s.samples);
+        EXPECT_FALSE(tracker.locked()) << name << " at " << tracker.currentTone();
     }
 }
 

@@ -85,24 +85,24 @@ struct SynthOptions {
     /// Gaps between characters and words stretched by this factor while the elements keep
     /// their speed (Farnsworth-like spacing).
     double gapStretch = 1;
-    Chirp chirp;
+    Chirp chirp{};
     FadingSpectrum fadingSpectrum = FadingSpectrum::Clarke;
     /// Rician fading: the steady path's power over the scattered power (0: Rayleigh).
     double ricianK = 0;
-    SpinNulls spinNulls;
+    SpinNulls spinNulls{};
     /// Doppler S-curve of the beacon alone (the other signals keep their frequency).
-    DopplerCurve sCurve;
+    DopplerCurve sCurve{};
     /// Retuning of the receiver, which moves every signal it hears.
-    std::vector<RetuneStep> retunes;
-    OtherCw otherCw;
-    NoiseShape noise;
-    StaticCrashes crashes;
-    Passband passband;
+    std::vector<RetuneStep> retunes{};
+    OtherCw otherCw{};
+    NoiseShape noise{};
+    StaticCrashes crashes{};
+    Passband passband{};
     /// An AGC after the passband in place of the fast one that `agc` gives.
-    Agc receiverAgc;
-    MainsHum hum;
+    Agc receiverAgc{};
+    MainsHum hum{};
     /// The sound card: gain (dB), floor (dBFS), clip at full scale, quantisation bits.
-    OutputStage output;
+    OutputStage output{};
     Codec codec = Codec::None;
 };
 
