@@ -1,0 +1,31 @@
+// The audio benchmark's settings as its command line sets them, shared by its sections.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestavo::bench {
+
+struct BenchSettings {
+    int jobs = 2;
+    std::size_t chars = 1000;
+    std::vector<double> wpms{12, 20, 30};
+    bool multimon = true;
+    std::uint64_t seed = 1;
+    std::set<std::string> sections{"sweep",  "fading", "noise", "speed",
+                                   "memory", "live",   "zoo",   "recordings"};
+    double noiseMinutes = 10;
+    double memoryMinutes = 600;
+    bool quick = false;
+    /// The receiver zoo in its short form: fewer SNR points and characters, less noise.
+    bool zooQuick = false;
+    /// Only the zoo's conditions of these names; empty for all of them.
+    std::vector<std::string> zooConditions;
+    /// The folder of real recordings with their truths.
+    std::string recordings;
+};
+
+} // namespace kestavo::bench

@@ -1,0 +1,19 @@
+// Our decoder on a recording, as kestavo_listen runs it: not told the tone or the speed.
+#pragma once
+
+#include "audio/listener.h"
+
+#include <string>
+#include <vector>
+
+namespace kestavo::bench {
+
+struct Heard {
+    std::string text; ///< the heard lines, each followed by a line feed
+    std::vector<audio::HeardLine> lines;
+    double seconds = 0; ///< on the clock, reading the file included
+};
+
+Heard listenToFile(const std::string& path);
+
+} // namespace kestavo::bench
