@@ -75,19 +75,28 @@ bool BasebandMixer::push(std::int64_t index, float x, std::complex<float>& out) 
         scale_ = scaleFor(tracker_.noiseAt(frame));
     }
     sum_ += static_cast<double>(x) * std::polar(1.0, -phase_);
+    energy_ += static_cast<double>(x) * x;
     phase_ += kTwoPi * tone_ / ToneTracker::kRate;
     if (phase_ > kTwoPi)
         phase_ -= kTwoPi;
     if (++summed_ < kDecimation)
         return false;
-    out = lowPass(limited(sum_ * scale_));
+    // The block's power that the tone does not explain: a tone of amplitude a gives sixteen
+    // samples of power a^2 / 2 and a sum of magnitude 8a.
+    const double toneShare = 2 * std::norm(sum_) / kDecimation;
+    const double beside = std::max(energy_ - toneShare, 0.0) / kDecimation;
+    // An impulse outweighs the tone in its block; a clean element's edge, whose keying
+    // spreads a little power beside the tone, does not.
+    const bool couldBeImpulse = energy_ - toneShare > toneShare;
+    out = lowPass(blanker_.push(limited(sum_ * scale_), beside, couldBeImpulse));
     sum_ = 0;
+    energy_ = 0;
     summed_ = 0;
     return true;
 }
 
 void BasebandMixer::pushSilence() {
-    lowPass(0);
+    lowPass(blanker_.push(0, -1, false));
 }
 
 std::complex<float> BasebandMixer::lowPass(std::complex<float> y) {
@@ -103,8 +112,9 @@ std::complex<float> BasebandMixer::lowPass(std::complex<float> y) {
 bool remixBaseband(const SampleRing& ring, const ToneTracker& tracker, std::int64_t mixed,
                    long from, long to, std::vector<std::complex<float>>& out) {
     constexpr int d = BasebandMixer::kDecimation;
-    // The low-pass needs the samples of its length before `from` too.
-    const std::int64_t first = std::int64_t(from - (BasebandMixer::kLowPassTaps - 1)) * d;
+    // The low-pass and the blanker's hold need the samples of their length before `from` too.
+    const std::int64_t first =
+        std::int64_t(from - (BasebandMixer::kLowPassTaps - 1) - ImpulseBlanker::kHold) * d;
     const std::int64_t last = std::int64_t(to) * d;
     if (std::max<std::int64_t>(first, 0) < ring.oldest() || last > mixed)
         return false;

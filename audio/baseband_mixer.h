@@ -1,9 +1,11 @@
 // The stage between the spectrum and the decoder: the audio mixed down by the tracked tone
 // to complex baseband at 0 Hz, decimated, scaled to unit noise variance by the tracked
-// noise, limited against bursts, and low-passed to the keying's sidebands. The same mixer
-// serves the stream as it comes and a stretch mixed again from the kept samples.
+// noise, limited against bursts, static crashes blanked, and low-passed to the keying's
+// sidebands. The same mixer serves the stream as it comes and a stretch mixed again from
+// the kept samples.
 #pragma once
 
+#include "audio/impulse_blanker.h"
 #include "audio/sample_ring.h"
 #include "audio/tone_tracker.h"
 
@@ -19,9 +21,10 @@ public:
     static constexpr int kDecimation = 16;
     /// Baseband samples per second.
     static constexpr double kRate = ToneTracker::kRate / kDecimation;
-    /// Length of the low-pass; it delays the baseband by half of it less one sample.
+    /// Length of the low-pass; it delays the baseband by half of it less one sample, and the
+    /// impulse blanker by its hold.
     static constexpr int kLowPassTaps = 69;
-    static constexpr double kLowPassDelay = (kLowPassTaps - 1) / 2.0;
+    static constexpr double kDelay = (kLowPassTaps - 1) / 2.0 + ImpulseBlanker::kHold;
 
     /// Mixes with the tone and noise that `tracker` gives for each stretch of input.
     explicit BasebandMixer(const ToneTracker& tracker);
@@ -39,7 +42,9 @@ private:
     double tone_ = 0;
     double scale_ = 1;
     std::complex<double> sum_;
+    double energy_ = 0; // of the block's input samples
     int summed_ = 0;
+    ImpulseBlanker blanker_;
     std::vector<std::complex<float>> history_; // the low-pass's latest inputs
     int at_ = 0;
 

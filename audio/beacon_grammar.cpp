@@ -10,10 +10,13 @@ namespace kestavo::audio {
 
 namespace {
 
-// Log priors: a line nearly always begins with a tag; text without one is possible (a tag
-// lost in a fade) but must earn its place.
+// Log priors: a line nearly always begins with a tag. Text without one (a tag lost in a
+// fade, or another station's call sign or message) is about one line in three thousand:
+// likely enough that a clearly heard plain line comes out as sent, rather than with a tag
+// read into the noise before it, unlikely enough that a beacon line with a damaged
+// character still takes the grammar's help.
 constexpr float kTaggedLine = -1.0f;
-constexpr float kUntaggedLine = -15.0f;
+constexpr float kUntaggedLine = -8.0f;
 constexpr float kTagBroken = -15.0f;
 
 } // namespace

@@ -18,8 +18,8 @@
 //   charEnd[j][g] -> ready[j + d][g]              the gap between two characters, d from 2
 //                                                 to 4.5 units, a Gaussian prior around 3;
 //   charEnd[j][g] -> inSpace[j + 5 units][g]      a word space (where g allows one);
-//   inSpace[j][g] -> inSpace[j + 1][g]            the space goes on: each unit costs more,
-//                                                 so a long silence is rather a line break;
+//   inSpace[j][g] -> inSpace[j + 1][g]            the space goes on: each unit costs a
+//                                                 little, so a long silence may end a line;
 //   inSpace[j][g] -> ready[j][g]                  the space ends;
 //   charEnd[j][g] -> ready[j + 6 units][idle]     the line ends (g must be a complete line);
 //   ready[j][idle] -> ready[j + 1][idle]          idle between lines, at no cost.
@@ -43,10 +43,11 @@ namespace {
 
 // Log prior of a word space.
 constexpr float kWordSpacePrior = -1.0f;
-// Each unit of silence inside a line beyond the shortest word space costs this much: the
-// pause between two lines is much longer than a word space, so a long silence is more
-// likely a line break than a space.
-constexpr double kSpaceDecayPerUnit = 0.5;
+// Each unit of silence inside a line beyond the shortest word space costs this much (a nat
+// per ten units). Hand-sent and Farnsworth-spaced text leaves pauses of two or three word
+// spaces inside a line; a steeper cost made the search fill them with characters read into
+// the noise. Where a line ends is left to the grammar: a frame ends with its last field.
+constexpr double kSpaceDecayPerUnit = 0.1;
 // Log prior of a line cut off by the end of the stretch before it is complete.
 constexpr float kTruncatedLine = -10.0f;
 // Character starts whose score trails the best start at the same frame by more than this
@@ -91,9 +92,9 @@ struct ReadyBack {
 
 struct GrammarSearch::Lattice {
     int states = 0;
-    int lastFrame = 0;    // T: the last frame at which a character may start
-    int span = 0;         // frames held, room for the longest step past lastFrame
-    int spaceAfter = 0;   // frames from a character's end into a word space
+    int lastFrame = 0;            // T: the last frame at which a character may start
+    int span = 0;                 // frames held, room for the longest step past lastFrame
+    int spaceAfter = 0;           // frames from a character's end into a word space
     std::vector<float> charScore; // per frame and symbol
     std::vector<float> ready, charEnd, inSpace;
     std::vector<CharEndBack> charEndBack;
@@ -106,8 +107,7 @@ struct GrammarSearch::Lattice {
     }
 };
 
-GrammarSearch::GrammarSearch(const CharacterModel& model, const BeaconGrammar& grammar,
-                             int samples)
+GrammarSearch::GrammarSearch(const CharacterModel& model, const BeaconGrammar& grammar, int samples)
     : model_(model), grammar_(grammar) {
     frame_ = model.timing.unit / kFramesPerUnit;
     frames_ = static_cast<int>(samples / frame_);
@@ -283,8 +283,8 @@ SearchResult GrammarSearch::traceBack(const Lattice& L) const {
         if (where == Table::CharEnd) {
             const CharEndBack b = L.charEndBack[L.at(j, g)];
             // A word space before this character is marked when the trace reaches it.
-            reversed.push_back(
-                {b.symbol, b.fromState, b.fromFrame, false, false, L.scoreOf(b.fromFrame, b.symbol), 0});
+            reversed.push_back({b.symbol, b.fromState, b.fromFrame, false, false,
+                                L.scoreOf(b.fromFrame, b.symbol), 0});
             j = b.fromFrame;
             g = b.fromState;
             where = Table::Ready;
@@ -350,7 +350,8 @@ void GrammarSearch::rate(std::vector<CharEvent>& chars) const {
                      kRivalDurationUnits * u)
                 rival = std::max(rival, v);
         }
-        const double margin = rival == kNoScore ? kNoRivalMargin : static_cast<double>(mine - rival);
+        const double margin =
+            rival == kNoScore ? kNoRivalMargin : static_cast<double>(mine - rival);
         ev.confidence = static_cast<float>(
             1.0 / (1.0 + std::exp(-std::clamp(margin, -kLargestMargin, kLargestMargin))));
     }

@@ -75,9 +75,9 @@ BeaconListener::BeaconListener(double sampleRate, ListenHints hints)
     s.ring = std::make_unique<SampleRing>(s.policy.keptSamples);
     s.tracker = std::make_unique<ToneTracker>(s.hints.toneHz, kHighestToneShare * sampleRate);
     s.mixer = std::make_unique<BasebandMixer>(*s.tracker);
-    s.segmenter = std::make_unique<StretchSegmenter>(
-        s.policy, BasebandMixer::kRate, s.hints.wpm,
-        [&s](long from, long to) { s.decode(from, to); });
+    s.segmenter =
+        std::make_unique<StretchSegmenter>(s.policy, BasebandMixer::kRate, s.hints.wpm,
+                                           [&s](long from, long to) { s.decode(from, to); });
 }
 
 BeaconListener::~BeaconListener() = default;
@@ -108,13 +108,12 @@ void BeaconListener::State::mixOne() {
 StretchSegmenter::StreamState BeaconListener::State::streamState() const {
     StretchSegmenter::StreamState stream;
     stream.oldestKept = static_cast<long>(ring->oldest() / BasebandMixer::kDecimation) +
-                        BasebandMixer::kLowPassTaps;
+                        BasebandMixer::kLowPassTaps + ImpulseBlanker::kHold;
     const double foundSeconds =
         double(tracker->frames() - tracker->foundAt()) * ToneTracker::kHop / kInternalRate;
-    stream.toneJustFound =
-        tracker->foundAt() < 0 ||
-        foundSeconds * BasebandMixer::kRate <
-            std::lround(policy.leadBeforeToneSeconds * BasebandMixer::kRate);
+    stream.toneJustFound = tracker->foundAt() < 0 ||
+                           foundSeconds * BasebandMixer::kRate <
+                               std::lround(policy.leadBeforeToneSeconds * BasebandMixer::kRate);
     return stream;
 }
 
@@ -138,7 +137,7 @@ void BeaconListener::State::decode(long from, long to) {
         HeardLine line;
         line.text = std::move(d.text);
         line.confidence = std::move(d.confidence);
-        const double delay = BasebandMixer::kLowPassDelay;
+        const double delay = BasebandMixer::kDelay;
         line.startSeconds = std::max(0.0, (from + d.begin - delay) / BasebandMixer::kRate);
         line.endSeconds = std::max(0.0, (from + d.end - delay) / BasebandMixer::kRate);
         lines.push_back(std::move(line));
@@ -174,8 +173,9 @@ double BeaconListener::toneHz() const {
 
 double BeaconListener::wpm() const {
     const State& s = *state_;
-    return s.segmenter && s.segmenter->heard() ? 1.2 * BasebandMixer::kRate / s.segmenter->heardUnit()
-                                               : 0;
+    return s.segmenter && s.segmenter->heard()
+               ? 1.2 * BasebandMixer::kRate / s.segmenter->heardUnit()
+               : 0;
 }
 
 } // namespace kestavo::audio

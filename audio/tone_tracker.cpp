@@ -45,8 +45,13 @@ constexpr double kSideFar = 400.0;
 constexpr double kCloseNear = 50.0;
 constexpr double kCloseFar = 150.0;
 constexpr double kFilteredSide = 0.5;
-// The noise estimate follows a rise of more than this at once.
+// The noise estimate follows a rise of more than this at once...
 constexpr double kNoiseRise = 1.5;
+// ...of the median of the noise beside the tone over the latest this many frames (240 ms):
+// a static crash (2 to 20 ms) lifts four or five frames seen through the 64 ms window, so it
+// moves the median only when crashes come so often that they are the noise; a lasting rise
+// is followed eight frames (128 ms) late.
+constexpr int kNoiseMedianFrames = 15;
 // A frame whose mean power per bin is below this holds digital silence (below the last bit
 // of 24-bit audio). Its bins would average as less than the noise floor, and the noise
 // coming back would then look like a keyed carrier everywhere; it says nothing of the noise
@@ -113,6 +118,7 @@ struct ToneTracker::Fft {
 ToneTracker::ToneTracker(double hintHz, double maxHz)
     : fft_(std::make_unique<Fft>()), hann_(hannWindow(kFftSize)), floors_(kFftSize / 2 + 1),
       toneHistory_(kHistory), noiseHistory_(kHistory) {
+    recentNoise_.assign(kNoiseMedianFrames, 0.0);
     for (int i = 0; i < kFftSize; ++i)
         windowPower_ += hann_[i] * hann_[i];
     const double top = std::clamp(maxHz, kLowestTop, kHighestToneHz);
@@ -353,10 +359,23 @@ void ToneTracker::analyse(const float* window) {
     // Followed smoothly, but a rise no noise fluctuation makes (from digital silence to a
     // receiver's noise, say) is followed at once: until the estimate caught up, plain noise
     // would look like a loud signal.
-    if (!silent)
+    if (!silent) {
+        recentNoise_[recentAt_] = perSample;
+        recentAt_ = (recentAt_ + 1) % recentNoise_.size();
+        recentCount_ = std::min(recentCount_ + 1, recentNoise_.size());
+        if (floorsJustStarted) {
+            std::fill(recentNoise_.begin(), recentNoise_.end(), perSample);
+            recentCount_ = recentNoise_.size();
+        }
+        scratch_.assign(recentNoise_.begin(),
+                        recentNoise_.begin() + static_cast<std::ptrdiff_t>(recentCount_));
+        mid = scratch_.begin() + scratch_.size() / 2;
+        std::nth_element(scratch_.begin(), mid, scratch_.end());
+        const double typical = *mid;
         noise_ = noise_ > 0 && !floorsJustStarted
-                     ? std::max(noise_ + kNoiseGain * (perSample - noise_), perSample / kNoiseRise)
-                     : perSample;
+                     ? std::max(noise_ + kNoiseGain * (typical - noise_), typical / kNoiseRise)
+                     : typical;
+    }
 
     toneHistory_[frames_ % kHistory] = static_cast<float>(tone_);
     noiseHistory_[frames_ % kHistory] = static_cast<float>(noise_);

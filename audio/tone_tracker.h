@@ -72,6 +72,10 @@ private:
     bool locked_ = false;
     double tone_ = 0;
     double noise_ = 0;
+    // The noise beside the tone in the latest frames that were not silent.
+    std::vector<double> recentNoise_;
+    std::size_t recentAt_ = 0;
+    std::size_t recentCount_ = 0;
     int betterFor_ = 0;
     double peakLevel_ = 0; // the strongest recent frame's peak over the noise
     std::int64_t foundAt_ = -1;

@@ -279,6 +279,28 @@ std::vector<Scenario> scenarios() {
         impaired("frames_agc_interferer_0db", 0, 0, true, -200, 0.05),
         impaired("frames_interferer_minus3db", -3, 0, false, 120, 0.05),
 
+        // Plain text, not a beacon line, sent with the pauses between characters and words
+        // twice as long: heard as sent, with no tag read into the noise before it and no
+        // character read into its long pauses.
+        {.name = "plain_text_long_pauses_10db",
+         .options = {.snrDb = 10, .gapStretch = 2},
+         .lines = {"CQ CQ DE PA3XYZ PA3XYZ K", "TNX FER QSO ES 73"},
+         .seed = 31,
+         .demand = sentLines(0.5)},
+        // Plain text, with no tag to read into the noise before a line.
+        {.name = "plain_text_10db",
+         .options = {.snrDb = 10},
+         .lines = {"CQ CQ DE RT8O RT8O K", "UR RST 5NN 5NN BK", "QSB AGN CALL NAME",
+                   "DE PA3XYZ TU 73 SK", "TNX FER QSO ES 73"},
+         .seed = 32,
+         .demand = cerAtMost(0.04, 60)},
+        // Four static crashes a second, 30 dB over the noise.
+        {.name = "static_crashes_10db",
+         .options = {.snrDb = 10, .crashes = {.perSecond = 4, .overNoiseDb = 30}},
+         .lines = randomBeaconLines(41, 6),
+         .seed = 41,
+         .demand = cerAtMost(0.2, 100)},
+
         noise("noise_0db", 0, false, 8000, 11, kUneven),
         noise("noise_minus20db", -20, false, 8000, 11, kUneven),
         noise("noise_0db_agc_48000", 0, true, 48000, 11, kUneven),

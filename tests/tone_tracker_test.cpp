@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,39 @@ TEST(ToneSearch, NothingKeyedBehindAFilterOrInACarrierLocks) {
         track(tracker, s.samples);
         EXPECT_FALSE(tracker.locked()) << name << " at " << tracker.currentTone();
     }
+}
+
+// Static crashes lift every bin of the frames they fall in. The noise estimate must hold
+// the noise between them (before, each crash lifted it at once and it took most of a second
+// to come down, so at four crashes a second the beacon was measured against the crashes),
+// yet follow a lasting rise of the noise within a fraction of a second.
+TEST(ToneSearch, TheNoiseHoldsThroughStaticCrashesAndFollowsALastingRise) {
+    const synth::ReceiverCondition c = synth::receiverCondition("static-crashes-4/s");
+    const synth::Signal s = synth::synthesize({"AS2 00 01 2A 0 0123 8F 0"}, c, 0, 7);
+    ToneTracker tracker(0, 3500);
+    track(tracker, s.samples);
+    const double variance = c.options.amplitude * c.options.amplitude / 2 * 4000 / 2500;
+    int near = 0;
+    int frames = 0;
+    for (std::int64_t f = tracker.frames() / 4; f < tracker.frames(); ++f, ++frames) {
+        const double r = tracker.noiseAt(f) / variance;
+        near += r > 0.5 && r < 2.0;
+    }
+    EXPECT_GT(near, frames * 3 / 4) << near << " of " << frames << " frames near the noise";
+
+    // White noise of variance 1 for 5 s, then of variance 10.
+    std::mt19937 rng(3);
+    std::normal_distribution<float> gauss(0, 1);
+    std::vector<float> x(10 * 8000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = gauss(rng) * (i < x.size() / 2 ? 1.0f : std::sqrt(10.0f));
+    ToneTracker rising(0, 3500);
+    track(rising, x);
+    const auto frameAt = [](double seconds) {
+        return ToneTracker::frameAt(std::llround(seconds * 8000));
+    };
+    EXPECT_NEAR(rising.noiseAt(frameAt(4.5)), 1.0, 0.3);
+    EXPECT_NEAR(rising.noiseAt(frameAt(5.4)), 10.0, 3.0);
 }
 
 } // namespace

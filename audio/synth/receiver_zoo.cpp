@@ -193,6 +193,8 @@ constexpr Entry kZoo[] = {
      }},
     {"farnsworth-gaps", "gaps between characters and words twice as long",
      [](SynthOptions& o) { o.gapStretch = 2; }},
+    {"lines-0.4s-apart", "0.4 s between lines, about a word space at 20 WPM",
+     [](SynthOptions& o) { o.pauseMinSeconds = o.pauseMaxSeconds = 0.4; }},
     {"heavy-dashes", "dashes of 3.5 units", [](SynthOptions& o) { o.weightMin = o.weightMax = 3.5; }},
     {"light-dashes", "dashes of 2.5 units", [](SynthOptions& o) { o.weightMin = o.weightMax = 2.5; }},
     {"sample-rate-11025", "11,025 Hz audio", [](SynthOptions& o) { o.sampleRate = 11025; }},

@@ -1,0 +1,60 @@
+// Tests of the impulse blanker: a burst beside the tone no longer than an impulse is
+// silenced, a longer one (another station's element) passes, as do blocks the tone
+// outweighs; everything comes out kHold blocks late, and nothing is blanked before the
+// background is known.
+#include "audio/impulse_blanker.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace kestavo::audio;
+
+// Feeds `blocks` blocks whose value is their index; blocks in [loudFrom, loudTo) have the
+// power beside the tone `loudPower` (the others plain noise around 1). Returns the values
+// that came out, realigned to the blocks they stand for.
+std::vector<float> run(int blocks, int loudFrom, int loudTo, double loudPower,
+                       bool outweighsTone = true) {
+    ImpulseBlanker b;
+    std::mt19937 rng(1);
+    std::exponential_distribution<double> noise(1.0);
+    std::vector<float> out;
+    for (int i = 0; i < blocks + ImpulseBlanker::kHold; ++i) {
+        const bool loud = i >= loudFrom && i < loudTo;
+        const std::complex<float> y = b.push(std::complex<float>(float(i), 0),
+                                             loud ? loudPower : noise(rng), loud && outweighsTone);
+        if (i >= ImpulseBlanker::kHold)
+            out.push_back(y.real());
+    }
+    return out;
+}
+
+TEST(ImpulseBlanker, AShortBurstIsSilencedALongOnePasses) {
+    struct Case {
+        const char* what;
+        int from, to;
+        double power;
+        bool outweighsTone;
+        bool blanked;
+    };
+    const Case cases[] = {
+        {"a 5-block crash", 400, 405, 1e4, true, true},
+        {"a 10-block crash", 400, 410, 1e4, true, true},
+        {"a 40-block element of another station", 400, 440, 1e4, true, false},
+        {"a rise the tone outweighs", 400, 405, 1e4, false, false},
+        {"a rise of 7 dB over the noise only", 400, 405, 5, true, false},
+        {"a crash before the background is known", 10, 15, 1e4, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> out = run(600, c.from, c.to, c.power, c.outweighsTone);
+        for (int i = 0; i < 600; ++i) {
+            const bool inside = i >= c.from && i < c.to;
+            EXPECT_EQ(out[i], inside && c.blanked ? 0.0f : float(i)) << c.what << " block " << i;
+        }
+    }
+}
+
+} // namespace
