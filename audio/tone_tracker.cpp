@@ -271,7 +271,7 @@ void ToneTracker::analyse(const float* window) {
         if (hintHz_ > 0 && std::abs(k * binHz() - hintHz_) < kHintReachHz)
             s *= kHintFavour;
         score_[k] = s;
-        if (s > score_[bestBin])
+        if (s > score_[bestBin] && !others_.setAsideAt(k * binHz(), frames_))
             bestBin = k;
     }
 
@@ -305,9 +305,13 @@ void ToneTracker::analyse(const float* window) {
                 m = std::max(m, meanLevel_[std::clamp(k + d, firstBin_, lastBin_)]);
             return m;
         };
+        // Any keyed tone takes over from another station's; a tone takes over from the one
+        // followed only by being both more clearly keyed and stronger.
+        const bool setAside = others_.setAsideAt(tone_, frames_);
         if (std::abs(plateauCentre(bestBin) - tone_) > kTakeOverBins * binHz() &&
-            score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
-            score_[bestBin] > kLockScore && strongest(bestBin) > strongest(here))
+            score_[bestBin] > kLockScore &&
+            (setAside || (score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
+                          strongest(bestBin) > strongest(here))))
             ++betterFor_;
         else
             betterFor_ = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/bin_floors.h"
+#include "audio/other_stations.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,6 +54,12 @@ public:
     std::int64_t foundAt() const { return foundAt_; }
     double currentTone() const { return tone_; }
 
+    /// Another station was heard at `hz`: from now on, for a while, any other keyed tone in
+    /// the band is followed rather than it.
+    void setAside(double hz) { others_.setAside(hz, frames_); }
+    /// The beacon was heard at `hz`: it is not set aside.
+    void beaconHeardAt(double hz) { others_.clearNear(hz); }
+
 private:
     struct Fft;
     std::unique_ptr<Fft> fft_;
@@ -68,6 +75,7 @@ private:
     std::vector<double> mean2_;
     std::vector<double> score_;
     BinFloors floors_;
+    OtherStations others_;
     double unbias_ = 1;
     bool locked_ = false;
     double tone_ = 0;

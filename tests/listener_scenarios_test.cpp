@@ -294,6 +294,13 @@ std::vector<Scenario> scenarios() {
                    "DE PA3XYZ TU 73 SK", "TNX FER QSO ES 73"},
          .seed = 32,
          .demand = cerAtMost(0.04, 60)},
+        // Another station 400 Hz up, 10 dB stronger, sending plain text: once one of its
+        // lines is heard, the beacon is followed.
+        {.name = "stronger_station_beside_10db",
+         .options = {.snrDb = 10, .otherCw = {.offsetHz = 400, .db = 10}},
+         .lines = randomBeaconLines(51, 8),
+         .seed = 51,
+         .demand = cerAtMost(0.3, 100)},
         // Four static crashes a second, 30 dB over the noise.
         {.name = "static_crashes_10db",
          .options = {.snrDb = 10, .crashes = {.perSecond = 4, .overNoiseDb = 30}},

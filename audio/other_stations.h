@@ -1,0 +1,38 @@
+// Telling the beacon from other stations: a line heard clearly in plain text, without a
+// beacon tag, comes from another station (a contact, a call sign sent again and again).
+// Its tone is then set aside for a while, so that the tracker may follow another keyed
+// tone in the band; while no other one is there, the set-aside station is still heard.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kestavo::audio {
+
+/// True when a heard line begins with a beacon tag ("AS1" to "AS5"; blanks aside).
+bool isBeaconLine(std::string_view text);
+
+/// True when a heard line (its text and each character's confidence) is plainly another
+/// station's: long and sure enough, and not a beacon line.
+bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence);
+
+/// The tones of other stations, each set aside up to some frame of the tracker.
+class OtherStations {
+public:
+    /// Sets aside the tone `hz` from frame `frame` on, for a few minutes.
+    void setAside(double hz, std::int64_t frame);
+    /// The beacon was heard at `hz`: no tone near it stays set aside.
+    void clearNear(double hz);
+    /// True when `hz` lies near a tone set aside at `frame`.
+    bool setAsideAt(double hz, std::int64_t frame) const;
+
+private:
+    struct Tone {
+        double hz;
+        std::int64_t until;
+    };
+    std::vector<Tone> tones_;
+};
+
+} // namespace kestavo::audio
