@@ -89,8 +89,16 @@ std::optional<std::int64_t> parseUtc(std::string_view s) {
         if (expect(s, pos, ':')) {
             if (!digits(s, pos, 2, second))
                 return std::nullopt;
-            if (expect(s, pos, '.') && !digits(s, pos, 3, ms))
-                return std::nullopt;
+            // A fraction of any length; what lies beyond the millisecond is dropped.
+            if (expect(s, pos, '.')) {
+                const std::size_t first = pos;
+                for (int scale = 100; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos) {
+                    ms += (s[pos] - '0') * scale;
+                    scale /= 10;
+                }
+                if (pos == first)
+                    return std::nullopt;
+            }
         }
         if (hour > 23 || minute > 59 || second > 59)
             return std::nullopt;

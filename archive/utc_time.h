@@ -14,9 +14,9 @@ namespace kestavo::archive {
 std::int64_t utcMilliseconds(int year, int month, int day, int hour, int minute, int second,
                              int millisecond = 0);
 
-/// Reads "YYYY-MM-DD", "YYYY-MM-DDTHH:MM", "YYYY-MM-DDTHH:MM:SS" or with ".mmm" (a blank
-/// may stand for the T), ending in nothing or "Z" (UTC) or "+HH:MM" / "-HH:MM" (an offset
-/// from UTC). Empty for anything else, or a field out of range.
+/// Reads "YYYY-MM-DD", "YYYY-MM-DDTHH:MM", "YYYY-MM-DDTHH:MM:SS" or with a fraction of
+/// a second (to the millisecond; a blank may stand for the T), ending in nothing or "Z" (UTC) or
+/// "+HH:MM" / "-HH:MM" (an offset from UTC). Empty for anything else, or a field out of range.
 std::optional<std::int64_t> parseUtc(std::string_view text);
 
 /// "YYYY-MM-DDTHH:MM:SS.mmmZ".
