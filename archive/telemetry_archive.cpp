@@ -275,6 +275,8 @@ TelemetryArchive::open(const std::string& path, ArchiveError& error, const OpenO
         }
         return std::unique_ptr<TelemetryArchive>(new TelemetryArchive(std::move(s)));
     }
+    if (version == 0)
+        exec(s->db(), ("PRAGMA page_size = " + std::to_string(kArchivePageBytes)).c_str());
     if (error = useWriteAheadLog(*s); error.failed())
         return nullptr;
     // In write-ahead mode NORMAL loses no committed line when the program is killed; only

@@ -28,12 +28,17 @@ inline constexpr int kDefaultBusyTimeoutMs = 5000;
 /// same text are always further apart.
 inline constexpr std::int64_t kSameFrameWindowMs = 5000;
 
+/// The page size of a new archive (bytes): a channel over all time is read in a quarter of
+/// the reads that SQLite's default of 4 KiB would take.
+inline constexpr int kArchivePageBytes = 16384;
+
 /// How an archive is opened.
 struct OpenOptions {
     /// Only to read: the file must exist and is neither created nor brought up to date.
     bool readOnly = false;
     int busyTimeoutMs = kDefaultBusyTimeoutMs;
-    /// The most pages (4 KiB each) the file may grow to; 0 for no limit beyond the disk's.
+    /// The most pages (kArchivePageBytes each) the file may grow to; 0 for no limit beyond the
+    /// disk's.
     std::int64_t maxPages = 0;
 };
 
