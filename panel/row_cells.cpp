@@ -3,6 +3,7 @@
 #include "panel/channel_table.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace kestavo {
 
@@ -26,6 +27,38 @@ void appendCsvField(std::string& out, std::string_view text) {
         if (c == '"')
             out += '"';
         out += c;
+    }
+    out += '"';
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char tmp[8];
+                std::snprintf(tmp, sizeof tmp, "\\u%04x", c);
+                out += tmp;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
     }
     out += '"';
 }

@@ -30,6 +30,10 @@ void appendDouble(std::string& out, double v);
 /// comma, a quote, a CR or a LF; as it stands otherwise.
 void appendCsvField(std::string& out, std::string_view text);
 
+/// Appends a JSON string: in double quotes, with quotes, backslashes and control characters
+/// escaped.
+void appendJsonString(std::string& out, std::string_view text);
+
 /// Appends "kind,frame,channel,caption,unit,value,display" for a channel value, caption and
 /// unit from the channel table; no line end.
 void appendCsvValueCells(std::string& out, const ChannelValueRow& row);

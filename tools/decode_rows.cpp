@@ -5,46 +5,9 @@
 #include "decode/uppercase.h"
 
 #include <QStringDecoder>
-#include <cstdio>
 #include <string_view>
 
 namespace kestavo {
-
-namespace {
-
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char tmp[8];
-                std::snprintf(tmp, sizeof tmp, "\\u%04x", c);
-                out += tmp;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-}
-
-} // namespace
 
 RowDecoder::RowDecoder(RowFormat format, std::string& out, RowContent content)
     : format_(format), content_(content), out_(out) {

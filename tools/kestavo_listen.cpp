@@ -1,12 +1,15 @@
 // kestavo_listen: hears the beacon's Morse in audio recordings and prints the lines as
 // text, one per line, for kestavo_decode or the window's input box.
 
+#include "archive/archive_path.h"
+#include "archive/utc_time.h"
 #include "audio/audio_file.h"
 #include "audio/listener.h"
 #include "audio/live_capture.h"
 #include "audio/sound_server_exit.h"
 #include "tools/cli_options.h"
 #include "tools/listen_live.h"
+#include "tools/listen_store.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +17,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -25,9 +30,10 @@ using namespace kestavo::audio;
 namespace cli = kestavo::cli;
 
 constexpr std::string_view kUsage =
-    "usage: kestavo_listen [--wpm N] [--tone HZ] [--confidence] FILE...\n"
+    "usage: kestavo_listen [--wpm N] [--tone HZ] [--confidence]\n"
+    "                      [--store [--archive PATH] [--start UTC]] FILE...\n"
     "       kestavo_listen --live [--device ID] [--duration SECONDS] [--wpm N] [--tone HZ]\n"
-    "                      [--confidence]\n"
+    "                      [--confidence] [--store [--archive PATH]]\n"
     "       kestavo_listen --list-devices\n"
     "\n"
     "Listens to each recording FILE in turn (WAV, FLAC, Ogg Vorbis, Opus and the other\n"
@@ -47,14 +53,38 @@ constexpr std::string_view kUsage =
     "  --duration SECONDS\n"
     "                  stop listening after this many seconds\n"
     "  --list-devices  print the sound inputs, one a line: the id, a tab, the name\n"
+    "  --store         also store each heard line in the telemetry archive, with the\n"
+    "                  UTC time it was sent: live, from the clock; from a recording,\n"
+    "                  its start plus the line's offset. The start comes from a SatNOGS\n"
+    "                  file name (satnogs_<id>_<YYYY-MM-DDTHH-MM-SS>.ogg), else the file's\n"
+    "                  metadata (a WAV bext time, a DATE comment), else --start, else\n"
+    "                  the file's modification time less its length (stored as\n"
+    "                  approximate). A line already stored is not stored again.\n"
+    "  --archive PATH  the archive file (default:\n"
+    "                  $XDG_DATA_HOME/kestavo_cw/telemetry.sqlite)\n"
+    "  --start UTC     the recordings' start when neither name nor metadata tell it,\n"
+    "                  e.g. 2024-05-01T12:00:00Z\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
-    "Exit status: 0 on success, 1 when a file could not be read or a sound input could\n"
-    "not be opened or went away,\n"
+    "Exit status: 0 on success, 1 when a file could not be read, a sound input could\n"
+    "not be opened or went away, or the archive could not be written,\n"
     "2 for a wrong option, 3 when the output could not be written.\n";
 
-enum OptionId { Help, Version, Wpm, Tone, Confidence, Live, Device, Duration, ListDevices };
+enum OptionId {
+    Help,
+    Version,
+    Wpm,
+    Tone,
+    Confidence,
+    Live,
+    Device,
+    Duration,
+    ListDevices,
+    Store,
+    ArchivePath,
+    Start
+};
 
 constexpr cli::Option kOptions[] = {
     {Help, "--help"},
@@ -67,6 +97,9 @@ constexpr cli::Option kOptions[] = {
     {Device, "--device", cli::Takes::Value},
     {Duration, "--duration", cli::Takes::Value},
     {ListDevices, "--list-devices"},
+    {Store, "--store"},
+    {ArchivePath, "--archive", cli::Takes::Value},
+    {Start, "--start", cli::Takes::Value},
 };
 
 struct OutputFailed {};
@@ -83,7 +116,7 @@ void put(const std::string& s) {
     }
 }
 
-void printLines(std::vector<HeardLine> lines, bool confidence) {
+void printLines(const std::vector<HeardLine>& lines, bool confidence) {
     std::string out;
     for (const HeardLine& line : lines) {
         out += line.text;
@@ -102,19 +135,43 @@ void printLines(std::vector<HeardLine> lines, bool confidence) {
     put(out);
 }
 
+// Where heard lines are stored, when they are: the archive, the recordings' start given on
+// the command line, and whether storing has failed (then it stops, and the status is 1).
+struct Storing {
+    std::unique_ptr<kestavo::ListenStore> store;
+    std::optional<std::int64_t> start;
+    bool failed = false;
+
+    void lines(const std::vector<HeardLine>& heard) {
+        std::string error;
+        if (!store || failed || store->store(heard, error))
+            return;
+        std::fprintf(stderr, "kestavo_listen: %s\n", error.c_str());
+        failed = true;
+    }
+};
+
 // Listens to one file; returns an empty string, or why it could not be read.
-std::string listenTo(const std::string& path, const ListenHints& hints, bool confidence) {
+std::string listenTo(const std::string& path, const ListenHints& hints, bool confidence,
+                     Storing& storing) {
     RecordingReader reader;
     if (!reader.open(path))
         return reader.error();
+    if (std::string error;
+        storing.store && !storing.store->beginRecording(path, storing.start, error))
+        return error;
     BeaconListener listener(reader.sampleRate(), hints);
     std::vector<float> block;
     while (reader.read(block)) {
         listener.push(block.data(), block.size());
-        printLines(listener.takeLines(), confidence);
+        const std::vector<HeardLine> lines = listener.takeLines();
+        printLines(lines, confidence);
+        storing.lines(lines);
     }
     listener.finish();
-    printLines(listener.takeLines(), confidence);
+    const std::vector<HeardLine> lines = listener.takeLines();
+    printLines(lines, confidence);
+    storing.lines(lines);
     return reader.error();
 }
 
@@ -152,6 +209,9 @@ int main(int argc, char** argv) {
     bool live = false;
     bool listDevices = false;
     kestavo::LiveRun run;
+    bool store = false;
+    std::string archivePath;
+    Storing storing;
 
     const cli::Parsed parsed = cli::parse(argc, argv, kOptions);
     for (const cli::Arg& arg : parsed.args) {
@@ -190,6 +250,20 @@ int main(int argc, char** argv) {
         case ListDevices:
             listDevices = true;
             break;
+        case Store:
+            store = true;
+            break;
+        case ArchivePath:
+            archivePath = arg.value;
+            break;
+        case Start:
+            storing.start = kestavo::archive::parseUtc(arg.value);
+            if (!storing.start) {
+                usageError("--start needs a UTC time such as 2024-05-01T12:00:00Z, not '" +
+                           std::string(arg.value) + "'");
+                return 2;
+            }
+            break;
         }
     }
     if (!parsed.error.empty()) {
@@ -198,12 +272,34 @@ int main(int argc, char** argv) {
     }
     if (listDevices)
         kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices(stdout, stderr));
+    if (!store && (!archivePath.empty() || storing.start)) {
+        usageError("--archive and --start go with --store");
+        return 2;
+    }
+    if (live && storing.start) {
+        usageError("--start is for recordings; live lines take the clock's time");
+        return 2;
+    }
+    if (store) {
+        if (archivePath.empty())
+            archivePath = kestavo::archive::defaultArchivePath();
+        std::string error;
+        storing.store = kestavo::ListenStore::open(archivePath, error);
+        if (!storing.store) {
+            std::fprintf(stderr, "kestavo_listen: %s\n", error.c_str());
+            return 1;
+        }
+    }
     if (live) {
         if (!files.empty()) {
             usageError("--live listens to a sound input, not to files");
             return 2;
         }
         run.hints = hints;
+        run.started = [&](const QString& inputName) {
+            if (storing.store)
+                storing.store->beginLive(kestavo::archive::nowUtcMs(), inputName.toStdString());
+        };
         bool outputFailed = false;
         const int status = kestavo::listenLive(
             run,
@@ -215,9 +311,12 @@ int main(int argc, char** argv) {
                 } catch (const OutputFailed&) {
                     outputFailed = true;
                 }
+                storing.lines({line});
             },
             stderr);
-        kestavo::audio::exitAfterSoundServer(outputFailed ? 3 : status);
+        kestavo::audio::exitAfterSoundServer(outputFailed                    ? 3
+                                             : storing.failed && status == 0 ? 1
+                                                                             : status);
     }
     if (!run.deviceId.isEmpty() || run.seconds > 0) {
         usageError("--device and --duration go with --live");
@@ -231,7 +330,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         for (const std::string& name : files) {
-            const std::string error = listenTo(name, hints, confidence);
+            const std::string error = listenTo(name, hints, confidence, storing);
             if (!error.empty()) {
                 std::fprintf(stderr, "kestavo_listen: cannot read %s: %s\n", name.c_str(),
                              error.c_str());
@@ -241,5 +340,5 @@ int main(int argc, char** argv) {
     } catch (const OutputFailed&) {
         return 3;
     }
-    return status;
+    return storing.failed ? 1 : status;
 }

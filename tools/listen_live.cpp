@@ -69,6 +69,8 @@ int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLi
         std::fprintf(err, "kestavo_listen: %s\n", qPrintable(why));
         return 1;
     }
+    if (run.started)
+        run.started(input->name);
 
     interrupted = false;
     struct sigaction action = {};

@@ -15,9 +15,11 @@ int listInputDevices(std::FILE* out, std::FILE* err);
 
 /// What a live run is told.
 struct LiveRun {
-    QByteArray deviceId;  ///< empty: the first input
-    double seconds = 0;   ///< 0: until interrupted
+    QByteArray deviceId; ///< empty: the first input
+    double seconds = 0;  ///< 0: until interrupted
     audio::ListenHints hints;
+    /// Called with the input's name once capture has started (optional).
+    std::function<void(const QString& inputName)> started;
 };
 
 /// Listens until the time is up or an interrupt (SIGINT, SIGTERM) comes, handing each heard

@@ -1,0 +1,17 @@
+// Where the telemetry archive lives when no other file is named.
+#pragma once
+
+#include <string>
+
+namespace kestavo::archive {
+
+/// The default archive: $XDG_DATA_HOME/kestavo_cw/telemetry.sqlite, or
+/// ~/.local/share/kestavo_cw/telemetry.sqlite when XDG_DATA_HOME is unset or not absolute.
+/// Empty when neither that variable nor HOME gives a folder.
+std::string defaultArchivePath();
+
+/// Creates the folder a file is to be written in, with its parents. Returns an empty string,
+/// or why it could not be created.
+std::string createParentFolder(const std::string& filePath);
+
+} // namespace kestavo::archive

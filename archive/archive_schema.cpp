@@ -1,0 +1,94 @@
+// The archive's schema steps. A step is never changed once released: a change to the tables
+// is a new step at the end that carries the old rows over.
+//
+// Frames are clustered by (kind, time): one channel over a span of time is one contiguous
+// range of the table, and the check for a frame heard again reads the few rows of its kind
+// within the same-frame window.
+#include "archive/archive_schema.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <string>
+
+namespace kestavo::archive {
+
+namespace {
+
+// Version 1: frames, and their receptions naming the source in each row.
+constexpr std::string_view kStep1 = R"sql(
+CREATE TABLE frames (
+    kind INTEGER NOT NULL,
+    time_ms INTEGER NOT NULL,
+    seq INTEGER NOT NULL,
+    approximate INTEGER NOT NULL,
+    text TEXT NOT NULL,
+    confidence BLOB,
+    vals BLOB,
+    PRIMARY KEY (kind, time_ms, seq)
+) WITHOUT ROWID;
+CREATE TABLE receptions (
+    kind INTEGER NOT NULL,
+    frame_ms INTEGER NOT NULL,
+    seq INTEGER NOT NULL,
+    source_kind INTEGER NOT NULL,
+    source_name TEXT NOT NULL,
+    time_ms INTEGER NOT NULL,
+    offset_ms INTEGER,
+    approximate INTEGER NOT NULL,
+    PRIMARY KEY (kind, frame_ms, seq, source_kind, source_name, time_ms)
+) WITHOUT ROWID;
+)sql";
+
+// Version 2: the sources in a table of their own, so that a reception row holds a small
+// number instead of a file name (a year of receptions repeats a few hundred names).
+constexpr std::string_view kStep2 = R"sql(
+CREATE TABLE sources (
+    id INTEGER PRIMARY KEY,
+    kind INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    UNIQUE (kind, name)
+);
+INSERT INTO sources (kind, name)
+    SELECT DISTINCT source_kind, source_name FROM receptions ORDER BY 1, 2;
+CREATE TABLE receptions_v2 (
+    kind INTEGER NOT NULL,
+    frame_ms INTEGER NOT NULL,
+    seq INTEGER NOT NULL,
+    source_id INTEGER NOT NULL,
+    time_ms INTEGER NOT NULL,
+    offset_ms INTEGER,
+    approximate INTEGER NOT NULL,
+    PRIMARY KEY (kind, frame_ms, seq, source_id, time_ms)
+) WITHOUT ROWID;
+INSERT INTO receptions_v2
+    SELECT r.kind, r.frame_ms, r.seq, s.id, r.time_ms, r.offset_ms, r.approximate
+    FROM receptions r JOIN sources s ON s.kind = r.source_kind AND s.name = r.source_name;
+DROP TABLE receptions;
+ALTER TABLE receptions_v2 RENAME TO receptions;
+)sql";
+
+constexpr std::array<std::string_view, 2> kSteps{kStep1, kStep2};
+
+} // namespace
+
+std::span<const std::string_view> schemaSteps() {
+    return kSteps;
+}
+
+int currentSchemaVersion() {
+    return static_cast<int>(kSteps.size());
+}
+
+int runSchemaSteps(sqlite3* db, int fromVersion, int toVersion) {
+    for (int v = fromVersion; v < toVersion; ++v) {
+        const std::string sql(kSteps[static_cast<std::size_t>(v)]);
+        if (const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+            rc != SQLITE_OK)
+            return rc;
+    }
+    const std::string pragma = "PRAGMA user_version = " + std::to_string(toVersion);
+    return sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+}
+
+} // namespace kestavo::archive
