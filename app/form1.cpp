@@ -4,6 +4,7 @@
 #include "app/converter_lookup.h"
 #include "app/group_frame.h"
 #include "app/heard_lines.h"
+#include "app/history_window.h"
 #include "app/info_dialog.h"
 #include "app/input_box.h"
 #include "app/log_view.h"
@@ -141,6 +142,8 @@ void Form1::createMenus() {
     MenuFileOpenRecording = MnuFile->addAction(QStringLiteral("Open recording…"));
     MenuFileListen = MnuFile->addAction(QStringLiteral("Listen…"));
     MenuFileExport = MnuFile->addAction(QStringLiteral("Export telemetry\u2026"));
+    MenuFileAddInput = MnuFile->addAction(QStringLiteral("Add input to archive\u2026"));
+    MenuFileHistory = MnuFile->addAction(QStringLiteral("Telemetry history\u2026"));
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
     // The menu bar in the desktop's menu font, not the window's bold text style; the
@@ -153,11 +156,14 @@ void Form1::createMenus() {
 }
 
 void Form1::wireEvents() {
+    wireArchive();
     connect(Text8, &QPlainTextEdit::textChanged, this, &Form1::text8Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
     connect(MenuFileListen, &QAction::triggered, this, &Form1::showListenPanel);
-    connect(MenuFileOpenRecording, &QAction::triggered, new RecordingImport(Text8, this),
+    connect(MenuFileOpenRecording, &QAction::triggered, import_,
             &RecordingImport::chooseAndImport);
+    connect(MenuFileAddInput, &QAction::triggered, this, &Form1::addInputToArchive);
+    connect(MenuFileHistory, &QAction::triggered, this, &Form1::showHistory);
     connect(MenuFileExport, &QAction::triggered, this,
             [this] { kestavo::exportTelemetry(this, store_, exportHooks.message); });
     connect(MenuFileExit, &QAction::triggered, this, &Form1::exitProgram);
@@ -177,6 +183,8 @@ void Form1::wireEvents() {
 
 Form1::~Form1() {
     delete info_;
+    // Before the archive it reads goes.
+    delete history_;
     // A conversion still under way is let finish, so that its PNG is whole; nobody is left
     // to hear how it ended.
     for (QProcess* converter : findChildren<QProcess*>()) {
@@ -212,8 +220,7 @@ void Form1::showInfo() {
 
 void Form1::showListenPanel() {
     if (!listenPanel_) {
-        listenPanel_ = new ListenPanel(
-            [this](const QString& line) { appendHeardLines(Text8, {line}); }, this);
+        listenPanel_ = new ListenPanel([this](const LiveLine& line) { takeLiveLine(line); }, this);
         listenPanel_->setWindowIcon(windowIcon());
     }
     listenPanel_->show();

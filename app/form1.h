@@ -3,9 +3,10 @@
 
 #include "app/app_config.h"
 #include "app/form_layout.h"
+#include "app/heard_archive.h"
 #include "app/info_dialog.h"
-#include "app/listen_panel.h"
 #include "app/input_box.h"
+#include "app/listen_panel.h"
 #include "app/log_view.h"
 #include "app/screenshot_export.h"
 #include "decode/telemetry.h"
@@ -13,6 +14,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -22,6 +24,9 @@ class QMenu;
 class QPushButton;
 
 namespace kestavo {
+
+class HistoryWindow;
+class RecordingImport;
 
 /// The channel rows, the chart frame and the chart are the PanelControls part, shared with
 /// the panel's operations as they stand.
@@ -45,6 +50,27 @@ public:
 
     /// The open Listen panel, if any.
     ListenPanel* listenPanel() const { return listenPanel_; }
+
+    /// Heard lines go to the telemetry archive at `path` from now on (the default is
+    /// archive::defaultArchivePath()); nothing is opened until a line is stored.
+    void setArchivePath(const QString& path);
+    /// The window's telemetry archive.
+    HeardArchive& archive() { return *archive_; }
+
+    /// A line heard live: appended to the input box, and filed in the archive.
+    void takeLiveLine(const LiveLine& line);
+
+    /// File > "Add input to archive…": files the input box's lines in the archive under a
+    /// time the operator gives (now by default).
+    void addInputToArchive();
+
+    /// File > "Telemetry history…": opens the history window, or brings it to the front.
+    void showHistory();
+    /// The open history window, if any.
+    HistoryWindow* historyWindow() const;
+
+    /// The recording import behind File > "Open recording…".
+    RecordingImport* recordingImport() const { return import_; }
 
     /// Ends the program at once, closing the About dialog too (File > Exit).
     void exitProgram();
@@ -73,7 +99,9 @@ public:
     QMenu* MnuFile = nullptr;
     QAction* MenuFileListen = nullptr;
     QAction* MenuFileOpenRecording = nullptr;
-    QAction* MenuFileExport = nullptr; // File > "Export telemetry…"
+    QAction* MenuFileExport = nullptr;   // File > "Export telemetry…"
+    QAction* MenuFileAddInput = nullptr; // File > "Add input to archive…"
+    QAction* MenuFileHistory = nullptr;  // File > "Telemetry history…"
     QAction* MenuFileExit = nullptr;
     QAction* MnuInfo = nullptr;
 
@@ -96,6 +124,13 @@ private:
     QString logBuffer_;
     QPointer<Info> info_;
     QPointer<ListenPanel> listenPanel_;
+    std::unique_ptr<HeardArchive> archive_;
+    RecordingImport* import_ = nullptr;
+    QPointer<HistoryWindow> history_;
+    void wireArchive();
+    void storeRecordingLines(const QString& path, std::optional<std::int64_t> startMs,
+                             const std::vector<audio::HeardLine>& lines);
+    std::optional<std::int64_t> askRecordingStartFor(const QString& path);
 };
 
 } // namespace kestavo

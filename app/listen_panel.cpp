@@ -5,11 +5,13 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <cmath>
 
 namespace kestavo {
 
@@ -25,7 +27,7 @@ QSettings userSettings() {
 
 } // namespace
 
-ListenPanel::ListenPanel(std::function<void(const QString&)> onLine, QWidget* parent)
+ListenPanel::ListenPanel(std::function<void(const LiveLine&)> onLine, QWidget* parent)
     : QWidget(parent, Qt::Window), onLine_(std::move(onLine)) {
     setWindowTitle(QStringLiteral("Listen"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -59,7 +61,7 @@ ListenPanel::ListenPanel(std::function<void(const QString&)> onLine, QWidget* pa
     audio::LiveCallbacks callbacks;
     callbacks.line = [this](const audio::HeardLine& line) {
         if (onLine_)
-            onLine_(QString::fromStdString(line.text));
+            onLine_({line, startedMs_ + std::llround(line.startSeconds * 1000), input_});
     };
     callbacks.status = [this](const audio::LiveStatus& s) { showStatus(s); };
     callbacks.stopped = [this](const QString& why) { ended(why); };
@@ -98,6 +100,8 @@ bool ListenPanel::startListening() {
     }
     const QByteArray id = inputs->currentData().toByteArray();
     QString why;
+    startedMs_ = QDateTime::currentMSecsSinceEpoch();
+    input_ = inputs->currentText();
     if (!capture_->start(id, &why)) {
         message->setText(why);
         updateButtons();
@@ -115,7 +119,9 @@ void ListenPanel::stopListening() {
     updateButtons();
 }
 
-bool ListenPanel::listening() const { return capture_->running(); }
+bool ListenPanel::listening() const {
+    return capture_->running();
+}
 
 void ListenPanel::showStatus(const audio::LiveStatus& s) {
     level->setValue(std::clamp(int(s.levelDb), -60, 0));

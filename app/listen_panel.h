@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -15,16 +16,25 @@ class QPushButton;
 namespace kestavo::audio {
 class LiveCapture;
 struct LiveStatus;
+struct HeardLine;
 } // namespace kestavo::audio
 
 namespace kestavo {
 
 class WaterfallView;
 
+/// A line heard live: as heard, when its first character was sent (UTC milliseconds, by the
+/// clock when listening started and the samples since), and the input's name.
+struct LiveLine {
+    const audio::HeardLine& heard;
+    std::int64_t utcMs;
+    QString input;
+};
+
 class ListenPanel : public QWidget {
 public:
     /// `onLine` receives each heard line, on the user interface thread.
-    explicit ListenPanel(std::function<void(const QString&)> onLine, QWidget* parent = nullptr);
+    explicit ListenPanel(std::function<void(const LiveLine&)> onLine, QWidget* parent = nullptr);
     ~ListenPanel() override;
 
     /// Lists the sound inputs again and selects the remembered one, else the first.
@@ -57,7 +67,9 @@ private:
     void ended(const QString& why);
     void updateButtons();
 
-    std::function<void(const QString&)> onLine_;
+    std::function<void(const LiveLine&)> onLine_;
+    std::int64_t startedMs_ = 0; // UTC when listening started
+    QString input_;              // the input listened to
     std::unique_ptr<audio::LiveCapture> capture_;
 };
 

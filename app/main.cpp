@@ -31,6 +31,14 @@ int main(int argc, char** argv) {
         // Ties the window to its desktop entry, and so to the icon the desktop shows for it.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestavo_cw"));
         kestavo::Form1 form;
+        // --archive PATH (or --archive=PATH): another telemetry archive than the default.
+        const QStringList args = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            if (args[i] == QStringLiteral("--archive") && i + 1 < args.size())
+                form.setArchivePath(args[++i]);
+            else if (args[i].startsWith(QStringLiteral("--archive=")))
+                form.setArchivePath(args[i].mid(10));
+        }
         const QString settingsFolder =
             kestavo::configFolder(QCoreApplication::applicationDirPath());
         form.load(settingsFolder);

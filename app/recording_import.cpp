@@ -41,13 +41,14 @@ void RecordingImport::chooseAndImport() {
         QStringLiteral("Recordings (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff *.au);;"
                        "All files (*)"));
     if (!path.isEmpty())
-        importFile(path);
+        importFile(path, askStart ? askStart(path) : std::nullopt);
 }
 
-bool RecordingImport::importFile(const QString& path) {
+bool RecordingImport::importFile(const QString& path, std::optional<std::int64_t> startMs) {
     if (busy())
         return false;
     path_ = path;
+    startMs_ = startMs;
     cancel_ = false;
     progress_ =
         new QProgressDialog(QStringLiteral("Listening to %1…").arg(QFileInfo(path).fileName()),
@@ -74,7 +75,7 @@ void RecordingImport::listen(const std::string& path) {
     std::unique_ptr<audio::BeaconListener> listener;
     auto take = [&] {
         for (audio::HeardLine& line : listener->takeLines())
-            heard.lines.push_back(std::move(line.text));
+            heard.lines.push_back(std::move(line));
     };
     int shown = 0;
     const audio::ReadResult r = audio::readRecording(
@@ -130,6 +131,8 @@ void RecordingImport::finish(const Heard& heard) {
     } else {
         outcome = Outcome::Appended;
         append(heard.lines);
+        if (onHeard)
+            onHeard(path_, startMs_, heard.lines);
     }
     if (onFinished)
         onFinished(outcome);
@@ -137,10 +140,10 @@ void RecordingImport::finish(const Heard& heard) {
 
 // One insertion at the end of the box, so one change sequence decodes all the lines; then
 // the box shows them.
-void RecordingImport::append(const std::vector<std::string>& lines) {
+void RecordingImport::append(const std::vector<audio::HeardLine>& lines) {
     QStringList text;
-    for (const std::string& line : lines)
-        text.append(QString::fromStdString(line));
+    for (const audio::HeardLine& line : lines)
+        text.append(QString::fromStdString(line.text));
     appendHeardLines(box_, text);
     box_->moveCursor(QTextCursor::End);
     box_->ensureCursorVisible();

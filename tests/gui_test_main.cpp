@@ -1,5 +1,6 @@
 // GoogleTest main for tests that drive real widgets: one QApplication for the run.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -10,6 +11,10 @@ int main(int argc, char** argv) {
     // A program whose tests need a scaled display gets one.
     qputenv("QT_SCALE_FACTOR", KESTAVO_TEST_SCALE_FACTOR);
 #endif
+    // The window files what it hears in the telemetry archive: a folder of the run's own,
+    // never the user's.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 // Heard lines to archive lines: times from the source's start and each line's offset.
 #include "tools/listen_store.h"
 
+#include "archive/line_sources.h"
 #include "archive/recording_time.h"
 
 #include <cmath>
@@ -44,19 +45,14 @@ bool ListenStore::store(const std::vector<audio::HeardLine>& heard, std::string&
         return true;
     std::vector<archive::LineInput> lines;
     lines.reserve(heard.size());
-    for (const audio::HeardLine& h : heard) {
-        archive::LineInput l;
-        l.text = h.text;
-        l.confidence = h.confidence;
-        const auto offset = static_cast<std::int64_t>(std::llround(h.startSeconds * 1000.0));
-        l.timeMs = startMs_ + offset;
-        l.approximate = approximate_;
-        l.source = source_;
-        l.sourceName = sourceName_;
-        if (source_ == archive::SourceKind::Recording)
-            l.offsetMs = offset;
-        lines.push_back(std::move(l));
-    }
+    for (const audio::HeardLine& h : heard)
+        lines.push_back(
+            source_ == archive::SourceKind::Recording
+                ? archive::recordingLine(h.text, h.confidence, h.startSeconds,
+                                         {startMs_, archive::StartFrom::Given, approximate_},
+                                         sourceName_)
+                : archive::liveLine(h.text, h.confidence,
+                                    startMs_ + std::llround(h.startSeconds * 1000.0), sourceName_));
     const archive::ArchiveError failure = archive_->add(lines);
     if (failure.failed())
         error = failure.message;
