@@ -344,8 +344,15 @@ void HistoryChart::redrawPlot(int channel, Plot& plot, int columns) {
         plot.axis->setRange(plot.fixed->low, plot.fixed->high);
         return;
     }
+    // Zoomed into a gap between two points: the range of the line that crosses the view.
     if (low > high) {
-        low = 0; // nothing in view
+        for (const ChannelPoint& p : shown) {
+            low = std::min(low, p.value);
+            high = std::max(high, p.value);
+        }
+    }
+    if (low > high) {
+        low = 0; // nothing to show
         high = 1;
     }
     const double spread = high - low;
