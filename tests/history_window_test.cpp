@@ -2,6 +2,7 @@
 // the latest values and their times, the chart's zoom, drag and y range, values beyond the
 // limits in red, the CSV of the span shown, and what refresh() brings in.
 #include "app/history_chart.h"
+#include "app/history_csv.h"
 #include "app/history_window.h"
 #include "archive/utc_time.h"
 #include "panel/channel_table.h"
@@ -12,13 +13,16 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QValueAxis>
 #include <QWheelEvent>
@@ -343,4 +347,37 @@ TEST_F(HistoryWindowTest, CsvHoldsExactlyTheFramesOfTheSpanShown) {
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(expected.size(), 8u); // frames 3 to 9 and the AS1 line
     EXPECT_EQ(rows.size(), 1 + 7 * 5 + 1 + 1);
+}
+
+TEST_F(HistoryWindowTest, ExportButtonAsksForAFileAndWritesTheSpanShown) {
+    for (int i = 0; i < 6; ++i)
+        add(as2(kNoon + i * 20'000, 3.9));
+    auto w = open(kNoon + 5 * kMinute);
+    w->setRange(HistoryRange::Everything);
+    const QString path = dir.filePath("button.csv");
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            ADD_FAILURE() << "no file name box in the save dialog";
+            dialog->reject();
+            return;
+        }
+        name->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll.start(20);
+    QTest::mouseClick(w->findChild<QPushButton*>("exportButton"), Qt::LeftButton);
+    EXPECT_TRUE(answered);
+    std::string expected;
+    ASSERT_FALSE(historyCsv(*archive, w->shownSpan(), expected).failed());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 1 + 6 * 5);
 }
