@@ -1,0 +1,41 @@
+// Writing the history window's span of frames as CSV, through kestavo_history's rows.
+#include "app/history_csv.h"
+
+#include "tools/history_rows.h"
+
+#include <QSaveFile>
+
+namespace kestavo {
+
+archive::ArchiveError historyCsv(const archive::TelemetryArchive& archive, const TimeSpan& span,
+                                 std::string& out) {
+    HistoryRows rows(RowFormat::Csv, out);
+    archive::FrameQuery query;
+    query.fromMs = span.fromMs;
+    query.toMs = span.toMs;
+    return archive.visitFrames(query, [&](const archive::StoredFrame& f) {
+        rows.frame(f);
+        return true;
+    });
+}
+
+QString writeHistoryCsv(const archive::TelemetryArchive& archive, const TimeSpan& span,
+                        const QString& path) {
+    std::string csv;
+    if (const archive::ArchiveError error = historyCsv(archive, span, csv); error.failed())
+        return QString::fromStdString(error.message);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(csv.data(), static_cast<qint64>(csv.size())) !=
+        static_cast<qint64>(csv.size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace kestavo
