@@ -1,6 +1,7 @@
 // A day of listening on the real window: 4,320 heard lines (one every 20 s) handed over one by
 // one as the Listen panel hands them, each appended to the input box, decoded with the whole
-// box, filed in the telemetry archive, and shown in an open history window. Prints the time
+// box, filed in the telemetry archive, and shown in an open history window that charts two
+// channels. Prints the time
 // one more line takes at the start and at the end of the day, and the process's memory.
 #include "app/form1.h"
 #include "app/history_window.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     form.setArchivePath(dir.filePath("telemetry.sqlite"));
     form.show();
     form.showHistory();
+    // Two channels charted while the day goes on.
+    form.historyWindow()->setChannelPlotted(3, true);
+    form.historyWindow()->setChannelPlotted(27, true);
 
     const QStringList lines =
         bench::beaconText(kLines, 7).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

@@ -4,6 +4,7 @@
 // used is named in a message, and the window goes on with every line in the input box.
 #include "app/form1.h"
 #include "app/heard_archive.h"
+#include "app/history_window.h"
 #include "app/recording_import.h"
 #include "archive/line_sources.h"
 #include "archive/telemetry_archive.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace kestavo;
@@ -72,16 +74,17 @@ protected:
         return frames;
     }
 
-    // Answers the next message box with OK, keeping its text.
-    void answerMessageBox(QString& text) {
-        QTimer::singleShot(0, [&text] {
+    // Answers every message box with OK while the test runs, keeping their texts.
+    void answerMessageBoxes(QStringList& texts) {
+        auto* timer = new QTimer(form.get());
+        QObject::connect(timer, &QTimer::timeout, [&texts] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    text = box->text();
+                    texts.append(box->text());
                     box->accept();
-                    return;
                 }
         });
+        timer->start(20);
     }
 
     QTemporaryDir dir;
@@ -115,6 +118,24 @@ TEST_F(WindowArchiveTest, ARecordingOfUnknownStartIsFiledAsApproximate) {
     EXPECT_NEAR(double(frames[0].key.timeMs), double(archive::nowUtcMs()), 120000.0);
 }
 
+// File > "Telemetry history…" opens the history window, which grows while a recording is
+// heard.
+TEST_F(WindowArchiveTest, TheHistoryWindowShowsWhatIsHeardAsItIsFiled) {
+    form->MenuFileHistory->trigger();
+    HistoryWindow* history = form->historyWindow();
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->isVisible());
+    auto* tree = history->findChild<QTreeWidget*>(QStringLiteral("latestTree"));
+    ASSERT_TRUE(tree);
+    const QTreeWidgetItem* as3 = tree->topLevelItem(2);
+    ASSERT_TRUE(as3);
+    const QString before = as3->text(kColumnTime);
+    hear(record("satnogs_8041234_2026-03-14T09-26-53.wav"));
+    EXPECT_NE(as3->text(kColumnTime), before);
+    EXPECT_TRUE(as3->text(kColumnTime).startsWith(QStringLiteral("2026-03-14")))
+        << as3->text(kColumnTime).toStdString();
+}
+
 TEST_F(WindowArchiveTest, TypedInputIsFiledUnderTheTimeTheOperatorGives) {
     form->Text8->setPlainText(QString::fromStdString(kFrames[0] + "\r\n" + kFrames[1]));
     const std::int64_t when = archive::utcMilliseconds(2025, 12, 31, 23, 59, 0);
@@ -140,14 +161,16 @@ TEST_F(WindowArchiveTest, AnArchiveThatCannotBeUsedIsNamedAndNothingHeardIsLost)
     file.write(QByteArray(8192, 'x'));
     file.close();
     form->setArchivePath(bad);
-    QString told;
-    answerMessageBox(told);
+    QStringList told;
+    answerMessageBoxes(told);
     hear(record("pass.wav"));
-    EXPECT_TRUE(told.contains(bad)) << told.toStdString();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(bad)) << told[0].toStdString();
     EXPECT_TRUE(form->Text8->toPlainText().remove(' ').contains(
         QString::fromStdString(kFrames[1]).remove(' ')));
     // Told once: the next recording goes to the box without another message.
     hear(record("pass2.wav"));
+    EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(form->Text8->toPlainText().count(QStringLiteral("AS3")), 2);
 }
 
