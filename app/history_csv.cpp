@@ -1,9 +1,10 @@
 // Writing the history window's span of frames as CSV, through kestavo_history's rows.
 #include "app/history_csv.h"
 
+#include "app/save_whole.h"
+
 #include "tools/history_rows.h"
 
-#include <QSaveFile>
 
 namespace kestavo {
 
@@ -24,18 +25,7 @@ QString writeHistoryCsv(const archive::TelemetryArchive& archive, const TimeSpan
     std::string csv;
     if (const archive::ArchiveError error = historyCsv(archive, span, csv); error.failed())
         return QString::fromStdString(error.message);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(csv.data(), static_cast<qint64>(csv.size())) !=
-        static_cast<qint64>(csv.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return saveWhole(path, csv);
 }
 
 } // namespace kestavo

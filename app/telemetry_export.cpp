@@ -1,11 +1,11 @@
 #include "app/telemetry_export.h"
 
+#include "app/save_whole.h"
 #include "panel/channel_table.h"
 #include "panel/row_cells.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace kestavo {
@@ -33,17 +33,7 @@ std::string telemetryCsv(const TelemetryStore& store) {
 
 QString writeTelemetryCsv(const TelemetryStore& store, const QString& path) {
     const std::string csv = telemetryCsv(store);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return saveWhole(path, csv);
 }
 
 void exportTelemetry(QWidget* parent, const TelemetryStore& store,
