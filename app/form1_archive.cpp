@@ -86,6 +86,8 @@ void Form1::addInputToArchive() {
         Text7->setText(QStringLiteral("The input box is empty: nothing to add to the archive."));
         return;
     }
+    if (!archive_->getAsked())
+        return;
     const std::optional<std::int64_t> when = askInputTime(this, archive::nowUtcMs());
     if (!when)
         return;
@@ -100,7 +102,7 @@ HistoryWindow* Form1::historyWindow() const {
 }
 
 void Form1::showHistory() {
-    archive::TelemetryArchive* a = archive_->get();
+    archive::TelemetryArchive* a = archive_->getAsked();
     if (!a)
         return;
     if (!history_) {

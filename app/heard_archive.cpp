@@ -14,13 +14,18 @@ HeardArchive::HeardArchive(std::string path) : path_(std::move(path)) {}
 
 void HeardArchive::fail(const std::string& message) {
     archive_.reset();
+    error_ = message;
     if (failed_)
         return;
     failed_ = true;
+    tellError();
+}
+
+void HeardArchive::tellError() const {
     if (tell)
         tell(kTitle, QStringLiteral("%1\n\nThe window goes on without the archive: what is "
                                     "heard or typed stays in the input box.")
-                         .arg(QString::fromStdString(message)));
+                         .arg(QString::fromStdString(error_)));
 }
 
 archive::TelemetryArchive* HeardArchive::get() {
@@ -35,6 +40,14 @@ archive::TelemetryArchive* HeardArchive::get() {
     if (!archive_)
         fail(error.message);
     return archive_.get();
+}
+
+archive::TelemetryArchive* HeardArchive::getAsked() {
+    const bool toldBefore = failed_;
+    archive::TelemetryArchive* a = get();
+    if (!a && toldBefore)
+        tellError();
+    return a;
 }
 
 bool HeardArchive::store(std::span<const archive::LineInput> lines) {

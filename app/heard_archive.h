@@ -25,6 +25,9 @@ public:
     /// The open archive, opened (and created) now if it was not; null when it cannot be
     /// used, after telling why once.
     archive::TelemetryArchive* get();
+    /// As get(), for something the operator asked for: why the archive cannot be used is
+    /// told again, not only the first time.
+    archive::TelemetryArchive* getAsked();
 
     /// Stores lines in one transaction; false, after telling why once, when they could not
     /// be stored.
@@ -37,10 +40,12 @@ public:
 
 private:
     void fail(const std::string& message);
+    void tellError() const;
 
     std::string path_;
     std::unique_ptr<archive::TelemetryArchive> archive_;
     bool failed_ = false;
+    std::string error_; // why the archive cannot be used
 };
 
 /// The lines of typed text (split at any line break; blank lines left out), filed under

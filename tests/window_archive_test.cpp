@@ -172,6 +172,12 @@ TEST_F(WindowArchiveTest, AnArchiveThatCannotBeUsedIsNamedAndNothingHeardIsLost)
     hear(record("pass2.wav"));
     EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(form->Text8->toPlainText().count(QStringLiteral("AS3")), 2);
+    // Asked for by the operator, the history window is not there, and why is told again.
+    form->MenuFileHistory->trigger();
+    QTest::qWait(100);
+    EXPECT_FALSE(form->historyWindow());
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].contains(bad));
 }
 
 TEST(ArchiveLines, CarryTheirTimesAndSources) {
