@@ -7,6 +7,7 @@
 #include "archive/utc_time.h"
 #include "panel/channel_table.h"
 #include "tests/archive_support.h"
+#include "tests/save_dialog.h"
 
 #include <QCategoryAxis>
 #include <QCheckBox>
@@ -358,18 +359,8 @@ TEST_F(HistoryWindowTest, ExportButtonAsksForAFileAndWritesTheSpanShown) {
     bool answered = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || answered)
-            return;
-        answered = true;
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name) {
-            ADD_FAILURE() << "no file name box in the save dialog";
-            dialog->reject();
-            return;
-        }
-        name->setText(path);
-        static_cast<QDialog*>(dialog)->accept();
+        if (!answered)
+            answered = answerSaveDialog(QApplication::activeModalWidget(), path);
     });
     poll.start(20);
     QTest::mouseClick(w->findChild<QPushButton*>("exportButton"), Qt::LeftButton);

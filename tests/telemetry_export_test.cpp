@@ -4,6 +4,7 @@
 #include "panel/channel_table.h"
 #include "panel/row_cells.h"
 #include "tests/main_window.h"
+#include "tests/save_dialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -140,17 +141,8 @@ protected:
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !answered) {
-                // The whole path typed into the name box, as a user may.
+            if (!answered && answerSaveDialog(modal, path)) {
                 answered = true;
-                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (!name) {
-                    ADD_FAILURE() << "no file name box in the save dialog";
-                    dialog->reject();
-                    return;
-                }
-                name->setText(path);
-                static_cast<QDialog*>(dialog)->accept(); // public as a QDialog
             } else if (auto* m = qobject_cast<QMessageBox*>(modal)) {
                 box = {m->windowTitle(), m->text()};
                 m->close();
