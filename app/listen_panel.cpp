@@ -1,11 +1,11 @@
 #include "app/listen_panel.h"
 
 #include "app/waterfall_view.h"
+#include "archive/utc_time.h"
 #include "audio/live_capture.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -100,7 +100,7 @@ bool ListenPanel::startListening() {
     }
     const QByteArray id = inputs->currentData().toByteArray();
     QString why;
-    startedMs_ = QDateTime::currentMSecsSinceEpoch();
+    startedMs_ = archive::nowUtcMs();
     input_ = inputs->currentText();
     if (!capture_->start(id, &why)) {
         message->setText(why);

@@ -29,9 +29,6 @@ FrameKind kindOfGroup(ChannelGroup group);
 /// Where a line came from. The numbers are stored in the archive and never change.
 enum class SourceKind : std::uint8_t { Live = 1, Recording = 2, Typed = 3, Import = 4 };
 
-/// "live", "recording", "typed" or "import".
-const char* sourceTag(SourceKind kind);
-
 /// One line to store: as heard (or typed, or imported), when, and from where.
 struct LineInput {
     std::string text;              ///< the line as heard, UTF-8, without a line end

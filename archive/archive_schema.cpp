@@ -72,10 +72,6 @@ constexpr std::array<std::string_view, 2> kSteps{kStep1, kStep2};
 
 } // namespace
 
-std::span<const std::string_view> schemaSteps() {
-    return kSteps;
-}
-
 int currentSchemaVersion() {
     return static_cast<int>(kSteps.size());
 }

@@ -2,15 +2,11 @@
 // current version by running steps n+1 onwards; PRAGMA user_version holds n.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 struct sqlite3;
 
 namespace kestavo::archive {
-
-/// The SQL of each schema step, in order; step i brings the file to version i + 1.
-std::span<const std::string_view> schemaSteps();
 
 /// The version a file has when every step has run.
 int currentSchemaVersion();

@@ -46,11 +46,6 @@ FrameKind kindOfGroup(ChannelGroup group) {
     return static_cast<FrameKind>(static_cast<int>(group) + 2);
 }
 
-const char* sourceTag(SourceKind kind) {
-    constexpr const char* tags[] = {"live", "recording", "typed", "import"};
-    return tags[static_cast<int>(kind) - 1];
-}
-
 int channelCountOf(FrameKind kind) {
     if (kind == FrameKind::AS1)
         return 0;

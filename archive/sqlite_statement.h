@@ -53,7 +53,6 @@ public:
             sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()),
                               SQLITE_TRANSIENT);
     }
-    void bindNull(int i) { sqlite3_bind_null(stmt_, i); }
 
     std::int64_t integer(int c) const { return sqlite3_column_int64(stmt_, c); }
     bool isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }

@@ -84,10 +84,11 @@ bool BasebandMixer::push(std::int64_t index, float x, std::complex<float>& out) 
     // The block's power that the tone does not explain: a tone of amplitude a gives sixteen
     // samples of power a^2 / 2 and a sum of magnitude 8a.
     const double toneShare = 2 * std::norm(sum_) / kDecimation;
-    const double beside = std::max(energy_ - toneShare, 0.0) / kDecimation;
+    const double unexplained = energy_ - toneShare;
+    const double beside = std::max(unexplained, 0.0) / kDecimation;
     // An impulse outweighs the tone in its block; a clean element's edge, whose keying
     // spreads a little power beside the tone, does not.
-    const bool couldBeImpulse = energy_ - toneShare > toneShare;
+    const bool couldBeImpulse = unexplained > toneShare;
     out = lowPass(blanker_.push(limited(sum_ * scale_), beside, couldBeImpulse));
     sum_ = 0;
     energy_ = 0;

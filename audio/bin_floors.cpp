@@ -1,6 +1,8 @@
 // Each bin's own noise floor: a running quantile of its log power.
 #include "audio/bin_floors.h"
 
+#include "audio/baseband_sums.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,9 +48,7 @@ void BinFloors::follow(const std::vector<float>& power, int first, int last, dou
         for (int k = first; k <= last; ++k) {
             for (int f = 0; f < kFirstFrames; ++f)
                 column[f] = firstLogs_[static_cast<std::size_t>(f) * bins + (k - first)];
-            const auto at = column.begin() + static_cast<int>(kFloorQuantile * kFirstFrames);
-            std::nth_element(column.begin(), at, column.end());
-            logFloor[k] = *at + kLogQuantileToMean;
+            logFloor[k] = percentile(column, kFloorQuantile) + kLogQuantileToMean;
         }
         firstLogs_ = {};
         return;

@@ -1,6 +1,8 @@
 // Blanking static crashes before the low-pass.
 #include "audio/impulse_blanker.h"
 
+#include "audio/baseband_sums.h"
+
 #include <algorithm>
 
 namespace kestavo::audio {
@@ -22,12 +24,10 @@ constexpr double kLoudFactor = 30;
 
 ImpulseBlanker::ImpulseBlanker() : background_(kBackgroundBlocks, 0.0) {}
 
-double ImpulseBlanker::backgroundLevel() {
-    scratch_.assign(background_.begin(),
-                    background_.begin() + static_cast<std::ptrdiff_t>(filled_));
-    const auto k = static_cast<std::ptrdiff_t>(kBackgroundQuantile * double(filled_ - 1));
-    std::nth_element(scratch_.begin(), scratch_.begin() + k, scratch_.end());
-    return scratch_[static_cast<std::size_t>(k)];
+double ImpulseBlanker::backgroundLevel() const {
+    return percentile(
+        {background_.begin(), background_.begin() + static_cast<std::ptrdiff_t>(filled_)},
+        kBackgroundQuantile);
 }
 
 std::complex<float> ImpulseBlanker::push(std::complex<float> value, double besidePower,

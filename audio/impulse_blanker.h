@@ -34,10 +34,9 @@ private:
     std::vector<double> background_; // power beside the tone of the latest blocks (ring)
     std::size_t at_ = 0;
     std::size_t filled_ = 0;
-    std::vector<double> scratch_;
     int loudRun_ = 0; // loud blocks in a row at the queue's end
 
-    double backgroundLevel();
+    double backgroundLevel() const;
 };
 
 } // namespace kestavo::audio

@@ -141,13 +141,14 @@ void BeaconListener::State::decode(long from, long to) {
         line.startSeconds = std::max(0.0, (from + d.begin - delay) / BasebandMixer::kRate);
         line.endSeconds = std::max(0.0, (from + d.end - delay) / BasebandMixer::kRate);
         // The tone the line was heard at tells the tracker whose it was.
-        const double middle = (line.startSeconds + line.endSeconds) / 2;
-        const double hz =
-            tracker->toneAt(ToneTracker::frameAt(std::llround(middle * ToneTracker::kRate)));
+        const auto heardAt = [&] {
+            const double middle = (line.startSeconds + line.endSeconds) / 2;
+            return tracker->toneAt(ToneTracker::frameAt(std::llround(middle * ToneTracker::kRate)));
+        };
         if (isOtherStationLine(line.text, line.confidence))
-            tracker->setAside(hz);
+            tracker->setAside(heardAt());
         else if (isBeaconLine(line.text))
-            tracker->beaconHeardAt(hz);
+            tracker->beaconHeardAt(heardAt());
         lines.push_back(std::move(line));
         segmenter->setHeardUnit(d.unitSamples);
     }

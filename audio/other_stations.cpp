@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 namespace kestavo::audio {
 
@@ -27,28 +26,26 @@ constexpr std::size_t kMostTones = 4;
 } // namespace
 
 bool isBeaconLine(std::string_view text) {
-    std::string tag;
-    for (char c : text) {
-        if (c != ' ')
-            tag += c;
-        if (tag.size() == 3)
-            break;
-    }
-    return tag.size() == 3 && tag[0] == 'A' && tag[1] == 'S' && tag[2] >= '1' && tag[2] <= '5';
+    char tag[3];
+    int n = 0;
+    for (std::size_t i = 0; i < text.size() && n < 3; ++i)
+        if (text[i] != ' ')
+            tag[n++] = text[i];
+    return n == 3 && tag[0] == 'A' && tag[1] == 'S' && tag[2] >= '1' && tag[2] <= '5';
 }
 
 bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence) {
-    std::string compact;
+    std::size_t characters = 0;
     double sure = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == ' ')
             continue;
-        compact += text[i];
+        ++characters;
         sure += i < confidence.size() ? confidence[i] : 0.0;
     }
-    if (compact.size() < kLeastCharacters || isBeaconLine(compact))
+    if (characters < kLeastCharacters || isBeaconLine(text))
         return false;
-    return sure / double(compact.size()) >= kLeastMeanConfidence;
+    return sure / double(characters) >= kLeastMeanConfidence;
 }
 
 void OtherStations::setAside(double hz, std::int64_t frame) {

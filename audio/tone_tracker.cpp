@@ -178,10 +178,10 @@ double ToneTracker::toneAround(int bestBin, double floor) const {
     return peak / floor > kTrackPower ? hz : centre;
 }
 
-void ToneTracker::backfill(int count, double tone) {
+void ToneTracker::backfill(std::vector<float>& history, int count, double value) {
     count = static_cast<int>(std::min<std::int64_t>({count, frames_, kHistory}));
     for (int i = 1; i <= count; ++i)
-        toneHistory_[(frames_ - i) % kHistory] = static_cast<float>(tone);
+        history[(frames_ - i) % kHistory] = static_cast<float>(value);
 }
 
 void ToneTracker::analyse(const float* window) {
@@ -282,7 +282,7 @@ void ToneTracker::analyse(const float* window) {
             locked_ = true;
             foundAt_ = frames_;
             foundReach_ = kHistory;
-            backfill(foundReach_, tone_);
+            backfill(toneHistory_, foundReach_, tone_);
         } else if (frames_ >= warmFrames) {
             tone_ = hintHz_ > 0 ? hintHz_ : bestBin * binHz();
         }
@@ -319,12 +319,12 @@ void ToneTracker::analyse(const float* window) {
             tone_ = toneAround(bestBin, floorAt(bestBin));
             foundAt_ = frames_;
             foundReach_ = static_cast<int>(kTakeOverReachSeconds * kRate / kHop);
-            backfill(foundReach_, tone_);
+            backfill(toneHistory_, foundReach_, tone_);
             betterFor_ = 0;
         } else if (frames_ - foundAt_ < kSettleSeconds * kRate / kHop) {
             // Settling on a tone just found: what it settles on holds for the frames it was
             // found for too.
-            backfill(foundReach_ + static_cast<int>(frames_ - foundAt_), tone_);
+            backfill(toneHistory_, foundReach_ + static_cast<int>(frames_ - foundAt_), tone_);
         }
     }
 
@@ -385,11 +385,8 @@ void ToneTracker::analyse(const float* window) {
     noiseHistory_[frames_ % kHistory] = static_cast<float>(noise_);
     // The first noise measured with the bins' floors holds for the frames before them too:
     // beside the tone alone, a filtered receiver's noise would have seemed far too low there.
-    if (floorsJustStarted) {
-        const std::int64_t reach = std::min<std::int64_t>(frames_, BinFloors::kFirstFrames);
-        for (std::int64_t f = 1; f <= reach; ++f)
-            noiseHistory_[(frames_ - f) % kHistory] = static_cast<float>(noise_);
-    }
+    if (floorsJustStarted)
+        backfill(noiseHistory_, BinFloors::kFirstFrames, noise_);
     ++frames_;
 }
 

@@ -95,7 +95,8 @@ private:
     static constexpr int kHistory = 8192;
     std::vector<float> toneHistory_;
     std::vector<float> noiseHistory_;
-    void backfill(int count, double tone);
+    /// Writes `value` into the latest `count` frames before this one of a history ring.
+    void backfill(std::vector<float>& history, int count, double value);
     double binHz() const { return kRate / kFftSize; }
     double peakNear(double hz, double& peakPower) const;
     double plateauCentre(int bestBin) const;

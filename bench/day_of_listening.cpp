@@ -8,6 +8,7 @@
 #include "app/listen_panel.h"
 #include "audio/listener.h"
 #include "bench/beacon_text.h"
+#include "bench/probe_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,15 +27,6 @@ constexpr int kLines = 4320;
 constexpr std::int64_t kEveryMs = 20000;
 // Appends measured together at the start and at the end of the day.
 constexpr int kSample = 100;
-
-long statusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
 
 void report(const char* when, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
@@ -82,7 +73,7 @@ int main(int argc, char** argv) {
                 int(lines.size()), static_cast<long long>(kEveryMs / 1000));
     report("the first 100 lines:", first);
     report("the last 100 lines:", std::vector<double>(ms.end() - kSample, ms.end()));
-    std::printf("  memory: %ld MB resident now, %ld MB at the most\n", statusKb("VmRSS:") / 1024,
-                statusKb("VmHWM:") / 1024);
+    std::printf("  memory: %ld MB resident now, %ld MB at the most\n", memoryKB("VmRSS:") / 1024,
+                memoryKB("VmHWM:") / 1024);
     return 0;
 }

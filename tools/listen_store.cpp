@@ -28,16 +28,14 @@ bool ListenStore::beginRecording(const std::string& path, std::optional<std::int
     source_ = archive::SourceKind::Recording;
     // The file's own name, so that the same recording read from another folder is known.
     sourceName_ = path.substr(path.find_last_of('/') + 1);
-    startMs_ = start->utcMs;
-    approximate_ = start->approximate;
+    start_ = *start;
     return true;
 }
 
 void ListenStore::beginLive(std::int64_t startUtcMs, const std::string& inputName) {
     source_ = archive::SourceKind::Live;
     sourceName_ = inputName;
-    startMs_ = startUtcMs;
-    approximate_ = false;
+    start_ = {startUtcMs, archive::StartFrom::Given, false};
 }
 
 bool ListenStore::store(const std::vector<audio::HeardLine>& heard, std::string& error) {
@@ -48,11 +46,10 @@ bool ListenStore::store(const std::vector<audio::HeardLine>& heard, std::string&
     for (const audio::HeardLine& h : heard)
         lines.push_back(
             source_ == archive::SourceKind::Recording
-                ? archive::recordingLine(h.text, h.confidence, h.startSeconds,
-                                         {startMs_, archive::StartFrom::Given, approximate_},
-                                         sourceName_)
+                ? archive::recordingLine(h.text, h.confidence, h.startSeconds, start_, sourceName_)
                 : archive::liveLine(h.text, h.confidence,
-                                    startMs_ + std::llround(h.startSeconds * 1000.0), sourceName_));
+                                    start_.utcMs + std::llround(h.startSeconds * 1000.0),
+                                    sourceName_));
     const archive::ArchiveError failure = archive_->add(lines);
     if (failure.failed())
         error = failure.message;

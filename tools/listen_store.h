@@ -2,6 +2,7 @@
 // the UTC time it was sent and where it was heard.
 #pragma once
 
+#include "archive/recording_time.h"
 #include "archive/telemetry_archive.h"
 #include "audio/listener.h"
 
@@ -37,8 +38,7 @@ private:
     std::unique_ptr<archive::TelemetryArchive> archive_;
     archive::SourceKind source_ = archive::SourceKind::Live;
     std::string sourceName_;
-    std::int64_t startMs_ = 0;
-    bool approximate_ = false;
+    archive::RecordingStart start_; // a recording's, or the live input's first sample
 };
 
 } // namespace kestavo
