@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestavo::audio {
 
@@ -26,6 +27,11 @@ constexpr int kStrengthStride = 8;
 constexpr double kBridgeUnits = 11;
 // Measured elements are weighed with a Gaussian of the spread, cut at this many spreads.
 constexpr double kMarkReachSpreads = 3;
+// The spread of the elements' powers is taken between these quantiles, over no fewer
+// elements than this (with fewer, one crash or the line's first element half heard would
+// decide it).
+constexpr double kSpreadQuantile = 0.2;
+constexpr std::size_t kLeastElementsForSpread = 16;
 
 } // namespace
 
@@ -136,6 +142,32 @@ std::vector<float> measuredAmplitude(const std::vector<std::complex<double>>& pr
         amp[s] = static_cast<float>(std::sqrt(std::max(p, 1.0 / unit)));
     }
     return amp;
+}
+
+double elementPowerSpread(const std::vector<std::complex<double>>& prefix,
+                          const CharacterModel& model, const std::vector<CharEvent>& chars) {
+    const int m = static_cast<int>(prefix.size()) - 1;
+    const double frame = model.timing.unit / kFramesPerUnit;
+    std::vector<double> powers;
+    for (const CharEvent& ev : chars) {
+        const int s0 = static_cast<int>(std::lround(ev.frame * frame));
+        for (const Element& el : model.templates[ev.symbol].elements) {
+            const int a = std::clamp(s0 + el.offset, 0, m);
+            const int b = std::clamp(s0 + el.offset + el.length, 0, m);
+            if (b > a)
+                powers.push_back(std::norm(prefix[b] - prefix[a]) / (double(b - a) * (b - a)));
+        }
+    }
+    if (powers.size() < kLeastElementsForSpread)
+        return 1;
+    const auto quantile = [&powers](double q) {
+        auto at = powers.begin() + static_cast<std::ptrdiff_t>(q * double(powers.size() - 1));
+        std::nth_element(powers.begin(), at, powers.end());
+        return *at;
+    };
+    const double low = quantile(kSpreadQuantile);
+    const double high = quantile(1 - kSpreadQuantile);
+    return low > 0 ? high / low : std::numeric_limits<double>::infinity();
 }
 
 } // namespace kestavo::audio

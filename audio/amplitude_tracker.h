@@ -27,4 +27,10 @@ std::vector<float> measuredAmplitude(const std::vector<std::complex<double>>& pr
                                      const std::vector<CharEvent>& chars,
                                      const std::vector<float>& blind, double spread);
 
+/// How much the carrier power varies between the key-down elements of `chars` (decoded with
+/// `model`): the ratio of their 80th to their 20th percentile power (1 with too few
+/// elements). Near 1 for a steady carrier heard well; a fading one gives several.
+double elementPowerSpread(const std::vector<std::complex<double>>& prefix,
+                          const CharacterModel& model, const std::vector<CharEvent>& chars);
+
 } // namespace kestavo::audio

@@ -4,6 +4,7 @@
 #include "audio/morse_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kestavo::audio {
@@ -14,11 +15,17 @@ namespace {
 // strong: a strong signal is then decoded as surely as a moderate one, while the evidence
 // of a piece still grows smoothly with how much of it is key-down.
 constexpr double kLargestUnitSnr = 30;
+// Fading evidence: a piece may be key-down at a half or a quarter of the amplitude measured
+// around it (a fade shorter than the reach the amplitude is averaged over), with these
+// prior weights; the rest goes to the amplitude as measured.
+constexpr std::array<double, 2> kFadeScales{0.5, 0.25};
+constexpr std::array<double, 2> kFadeWeights{0.1, 0.05};
+constexpr double kSteadyWeight = 1 - kFadeWeights[0] - kFadeWeights[1];
 
 } // namespace
 
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
-                                   const std::vector<float>& amp, Timing t) {
+                                   const std::vector<float>& amp, Timing t, Evidence evidence) {
     CharacterModel model;
     model.timing = t;
     const double u = t.unit;
@@ -62,7 +69,19 @@ CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& pref
                 r *= k;
             }
             // Rician against Rayleigh: a carrier of amplitude a under unit complex noise.
-            out[s] = static_cast<float>(logBesselI0(2 * a * r) - a * a * len);
+            const double steady = logBesselI0(2 * a * r) - a * a * len;
+            if (evidence == Evidence::Steady) {
+                out[s] = static_cast<float>(steady);
+                continue;
+            }
+            // The mixture over the faded amplitudes, relative to the steady term.
+            double mixture = kSteadyWeight;
+            for (std::size_t f = 0; f < kFadeScales.size(); ++f) {
+                const double g = kFadeScales[f] * a;
+                mixture +=
+                    kFadeWeights[f] * std::exp(logBesselI0(2 * g * r) - g * g * len - steady);
+            }
+            out[s] = static_cast<float>(steady + std::log(mixture));
         }
     };
     table(model.dotLength, model.dot);

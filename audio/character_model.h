@@ -40,8 +40,8 @@ struct CharTemplate {
 /// Every character of kMorseCodes at one timing, and the evidence tables the search reads.
 struct CharacterModel {
     Timing timing;
-    int dotLength = 0; ///< samples in a dot piece
-    int dashPiece = 0; ///< samples in a third of a dash
+    int dotLength = 0;                   ///< samples in a dot piece
+    int dashPiece = 0;                   ///< samples in a third of a dash
     std::vector<CharTemplate> templates; ///< indexed as kMorseCodes
     /// Log likelihood ratio of key-down over key-up for one piece starting at each sample.
     std::vector<float> dot;
@@ -53,10 +53,21 @@ struct CharacterModel {
     }
 };
 
+/// How a piece's evidence weighs the amplitude it is given.
+enum class Evidence {
+    /// The carrier has the amplitude given.
+    Steady,
+    /// The carrier may also have faded to a fraction of it: a piece clearly over the noise
+    /// but well under the amplitude still counts as key-down. For a first search, when the
+    /// amplitude is known only from the energies around each point.
+    FadeTolerant,
+};
+
 /// Builds the model for a stretch: `prefix` its running sums, `amp` the carrier amplitude
 /// at each sample (noise of unit variance per sample), `t` the timing.
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
-                                   const std::vector<float>& amp, Timing t);
+                                   const std::vector<float>& amp, Timing t,
+                                   Evidence evidence = Evidence::Steady);
 
 /// ln I0(x), the log of the modified Bessel function of order 0, for any x (|x| is used).
 double logBesselI0(double x);

@@ -25,6 +25,11 @@ constexpr double kShortestStretchSeconds = 0.3;
 // measured one from the elements heard, weighted over about this many seconds.
 constexpr double kAmplitudeReachSeconds = 0.25;
 constexpr double kAmplitudeSpreadSeconds = 0.15;
+// A carrier whose elements' powers spread over more than this ratio (20th to 80th
+// percentile; a steady one heard down to -8 dB stays under 2) is fading: its measured
+// amplitude is weighted over this shorter time, to follow fades of a few hundred ms.
+constexpr double kFadingPowerSpread = 2;
+constexpr double kFadingSpreadSeconds = 0.08;
 // A strong signal gives its level in a few units, so its level follows a fade closely:
 // above this energy per unit over the noise density the reach and spread shrink with the
 // square root of the strength, down to a quarter, and the blind reach to no less than this
@@ -44,6 +49,11 @@ constexpr double kHeaviestDash = 3.5;
 // The previous line's unit is tried as well when it differs from the estimate by more than
 // this share.
 constexpr double kGuessDiffers = 0.04;
+// Above this energy per unit over the noise density (about -6 dB in 2,500 Hz at 20 WPM) a
+// fading line's first search allows for fades within the blind amplitude's reach; below it
+// the level is known too roughly for a fade to be told from noise, and allowing for one
+// cost sensitivity.
+constexpr double kFadingFromUnitSnr = 40;
 
 const BeaconGrammar& grammar() {
     static const BeaconGrammar g;
@@ -51,28 +61,38 @@ const BeaconGrammar& grammar() {
 }
 
 // The best search over a small grid of timings around `t`, then once more with the
-// amplitude measured on what the best one heard. `amp` is replaced by that amplitude.
+// amplitude measured on what the best one heard. A fading carrier (its elements' powers
+// spread widely; `strong` enough for a fade to be told from noise) is searched over the
+// grid again with evidence that allows for fades, and its amplitude measured over a
+// shorter time. `amp` is replaced by the measured amplitude.
 SearchResult searchBest(const Prefix& prefix, std::vector<float>& amp, Timing t,
-                        CharacterModel& modelOut, double closeness, double rate) {
+                        CharacterModel& modelOut, double closeness, double rate, bool strong) {
     const int m = static_cast<int>(prefix.size()) - 1;
+    const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
     SearchResult best;
     Timing bestTiming = t;
-    const auto tryTiming = [&](Timing c) {
-        c.weight = std::clamp(c.weight, kLightestDash, kHeaviestDash);
-        const CharacterModel model = buildCharacterModel(prefix, amp, c);
-        SearchResult r = GrammarSearch(model, grammar(), m).run();
-        if (r.score > best.score) {
-            best = std::move(r);
-            bestTiming = c;
-        }
+    const auto searchGrid = [&](Evidence evidence) {
+        best = {};
+        for (double f : {1 - step, 1.0, 1 + step})
+            for (double dw : {-kWeightStep, 0.0, kWeightStep}) {
+                const Timing c{t.unit * f, std::clamp(t.weight + dw, kLightestDash, kHeaviestDash)};
+                SearchResult r =
+                    GrammarSearch(buildCharacterModel(prefix, amp, c, evidence), grammar(), m)
+                        .run();
+                if (r.score > best.score) {
+                    best = std::move(r);
+                    bestTiming = c;
+                }
+            }
+        return buildCharacterModel(prefix, amp, bestTiming, evidence);
     };
-    const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
-    for (double f : {1 - step, 1.0, 1 + step})
-        for (double dw : {-kWeightStep, 0.0, kWeightStep})
-            tryTiming({t.unit * f, t.weight + dw});
-    amp = measuredAmplitude(
-        prefix, buildCharacterModel(prefix, amp, bestTiming), best.chars, amp,
-        std::max(closeness * kAmplitudeSpreadSeconds * rate, kLeastSpreadUnits * t.unit));
+    CharacterModel heard = searchGrid(Evidence::Steady);
+    const bool fading = elementPowerSpread(prefix, heard, best.chars) > kFadingPowerSpread;
+    if (fading && strong)
+        heard = searchGrid(Evidence::FadeTolerant);
+    const double spreadSeconds = fading ? kFadingSpreadSeconds : kAmplitudeSpreadSeconds;
+    amp = measuredAmplitude(prefix, heard, best.chars, amp,
+                            std::max(closeness * spreadSeconds * rate, kLeastSpreadUnits * t.unit));
     modelOut = buildCharacterModel(prefix, amp, bestTiming);
     const GrammarSearch search(modelOut, grammar(), m);
     best = search.run();
@@ -112,11 +132,12 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
         if (closeness < 1 && &candidate != &candidates.front())
             continue;
         if (closeness < 1)
-            a = blindAmplitude(prefix, unit,
-                               std::max(closeness * kAmplitudeReachSeconds * rate,
-                                        kLeastReachUnits * unit));
+            a = blindAmplitude(
+                prefix, unit,
+                std::max(closeness * kAmplitudeReachSeconds * rate, kLeastReachUnits * unit));
         CharacterModel mo;
-        SearchResult r = searchBest(prefix, a, candidate, mo, closeness, rate);
+        SearchResult r =
+            searchBest(prefix, a, candidate, mo, closeness, rate, strength > kFadingFromUnitSnr);
         if (traceOn(1))
             std::fprintf(stderr,
                          "stretch %d samples: unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m,

@@ -1,6 +1,7 @@
 // Tests of the character model: templates laid out at the timing, the evidence of a piece
 // rising with the key-down it covers and falling in the gaps, capped for strong signals so
-// that a longer piece fully key-down still outweighs a shorter one; and ln I0.
+// that a longer piece fully key-down still outweighs a shorter one, allowing for fades when
+// asked; and ln I0.
 #include "audio/baseband_sums.h"
 #include "audio/character_model.h"
 #include "audio/morse_table.h"
@@ -59,6 +60,31 @@ TEST(CharacterModel, StrongEvidenceIsCappedPerSample) {
     EXPECT_GT(m.dash[200], m.dot[200]);
     // Capped: the evidence is that of a much weaker signal, not of a 40-fold amplitude.
     EXPECT_LT(m.dot[200], 100.0f);
+}
+
+TEST(CharacterModel, FadeTolerantEvidenceHearsAFadedPieceButNotTheGap) {
+    // The amplitude around says 3, but the dash from sample 100 to 190 has faded to half of
+    // it (still 18 dB over the noise in a dot).
+    std::vector<bool> on(400, false);
+    std::fill(on.begin() + 100, on.begin() + 190, true);
+    const std::vector<float> amp(on.size(), 3.0f);
+    const Timing t{30.0, 3.0};
+    for (unsigned seed = 5; seed <= 7; ++seed) {
+        const auto prefix = prefixSums(withNoise(on, 1.5, seed));
+        const CharacterModel steady = buildCharacterModel(prefix, amp, t);
+        const CharacterModel fading = buildCharacterModel(prefix, amp, t, Evidence::FadeTolerant);
+        // Steady, half the amplitude is less like key-down than like key-up...
+        EXPECT_LT(steady.dash[130], 0.0f) << seed;
+        // ...allowing for fades, it is key-down.
+        EXPECT_GT(fading.dash[130], 0.5f) << seed;
+        // The gap stays key-up either way.
+        EXPECT_LT(fading.dash[250], -2.0f) << seed;
+        // A piece at the full amplitude loses only the prior weight of the fades.
+        const auto full = prefixSums(withNoise(on, 3.0, seed));
+        EXPECT_NEAR(buildCharacterModel(full, amp, t, Evidence::FadeTolerant).dash[130],
+                    buildCharacterModel(full, amp, t).dash[130] + std::log(0.85f), 0.05f)
+            << seed;
+    }
 }
 
 TEST(LogBesselI0, MatchesItsSeries) {

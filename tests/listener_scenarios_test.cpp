@@ -276,6 +276,13 @@ std::vector<Scenario> scenarios() {
          .demand = cerAtMost(0.05)},
 
         impaired("frames_fading_10db", 10, 0.3, false, 0, 0.2),
+        // Fades of a few hundred ms, as a tumbling satellite gives: each element is heard at
+        // the level around it, not at the line's.
+        {.name = "fading_1hz_10db",
+         .options = {.snrDb = 10, .fadingHz = 1},
+         .lines = randomBeaconLines(22, 6),
+         .seed = 22,
+         .demand = cerAtMost(0.15)},
         impaired("frames_agc_interferer_0db", 0, 0, true, -200, 0.05),
         impaired("frames_interferer_minus3db", -3, 0, false, 120, 0.05),
 
