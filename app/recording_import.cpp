@@ -2,8 +2,7 @@
 
 #include "app/heard_lines.h"
 
-#include "audio/audio_file.h"
-#include "audio/listener.h"
+#include "audio/recording_hearing.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,21 +70,9 @@ void RecordingImport::cancel() {
 // The worker thread: reads the file block by block into the decoder. It touches no widget;
 // what it has to tell goes to the user interface thread as queued calls.
 void RecordingImport::listen(const std::string& path) {
-    Heard heard;
-    std::unique_ptr<audio::BeaconListener> listener;
-    auto take = [&] {
-        for (audio::HeardLine& line : listener->takeLines())
-            heard.lines.push_back(std::move(line));
-    };
     int shown = 0;
-    const audio::ReadResult r = audio::readRecording(
-        path,
-        [&](const float* samples, std::size_t count, double rate) {
-            if (!listener)
-                listener = std::make_unique<audio::BeaconListener>(rate);
-            listener->push(samples, count);
-            take();
-        },
+    audio::RecordingHeard r = audio::hearRecording(
+        path, {},
         [&](double fraction) {
             const int permille = static_cast<int>(fraction * 1000);
             if (permille != shown) {
@@ -95,13 +82,11 @@ void RecordingImport::listen(const std::string& path) {
             }
         },
         &cancel_);
-    heard.ok = r.status == audio::ReadStatus::Done;
-    heard.cancelled = r.status == audio::ReadStatus::Cancelled;
-    heard.error = r.error;
-    if (heard.ok && listener) {
-        listener->finish();
-        take();
-    }
+    Heard heard;
+    heard.ok = r.read.status == audio::ReadStatus::Done;
+    heard.cancelled = r.read.status == audio::ReadStatus::Cancelled;
+    heard.error = std::move(r.read.error);
+    heard.lines = std::move(r.lines);
     QMetaObject::invokeMethod(
         this, [this, heard = std::move(heard)] { finish(heard); }, Qt::QueuedConnection);
 }

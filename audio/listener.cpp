@@ -74,6 +74,9 @@ BeaconListener::BeaconListener(double sampleRate, ListenHints hints)
     s.policy = s.hints.live ? ListenPolicy::forLive() : ListenPolicy::forRecording();
     s.ring = std::make_unique<SampleRing>(s.policy.keptSamples);
     s.tracker = std::make_unique<ToneTracker>(s.hints.toneHz, kHighestToneShare * sampleRate);
+    for (double hz : s.hints.otherTones)
+        if (std::isfinite(hz) && hz > 0)
+            s.tracker->keepAside(hz);
     s.mixer = std::make_unique<BasebandMixer>(*s.tracker);
     s.segmenter =
         std::make_unique<StretchSegmenter>(s.policy, BasebandMixer::kRate, s.hints.wpm,
@@ -185,6 +188,11 @@ double BeaconListener::wpm() const {
     return s.segmenter && s.segmenter->heard()
                ? 1.2 * BasebandMixer::kRate / s.segmenter->heardUnit()
                : 0;
+}
+
+std::vector<double> BeaconListener::otherStationTones() const {
+    const State& s = *state_;
+    return s.tracker ? s.tracker->setAsideTones() : std::vector<double>{};
 }
 
 } // namespace kestavo::audio

@@ -27,6 +27,10 @@ struct ListenHints {
     /// less sensitivity (the tone is followed with less look-ahead, and a shorter pause
     /// ends a line). Recordings are heard with the full look-ahead.
     bool live = false;
+    /// Tones (Hz) known to be other stations' (heard so in an earlier hearing of the same
+    /// recording): set aside from the start, so that the beacon beside them is followed from
+    /// its first line. While no other keyed tone is there, they are still heard.
+    std::vector<double> otherTones = {};
 };
 
 /// Streaming decoder: push samples in blocks of any size; lines come out as they end.
@@ -51,6 +55,10 @@ public:
     /// The tone being tracked (Hz) and the estimated speed (WPM); 0 while nothing is heard.
     double toneHz() const;
     double wpm() const;
+
+    /// Every tone (Hz) set aside so far as another station's, for having sent a plain line
+    /// clearly: what a second hearing of a recording gives as `ListenHints::otherTones`.
+    std::vector<double> otherStationTones() const;
 
 private:
     struct State;

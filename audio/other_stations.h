@@ -10,11 +10,16 @@
 
 namespace kestavo::audio {
 
-/// True when a heard line begins with a beacon tag ("AS1" to "AS5"; blanks aside).
+/// True when a heard line begins with a beacon tag ("AS1" to "AS5"; blanks aside), or has
+/// one after a single stray character ("NAS4 ...").
 bool isBeaconLine(std::string_view text);
 
+/// True when most of a line's characters are in words made only of hex digits: the body of
+/// a beacon frame whose tag was lost ("05 C0 DD DC 70", "E2B9EE4FD0").
+bool looksLikeFrameBody(std::string_view text);
+
 /// True when a heard line (its text and each character's confidence) is plainly another
-/// station's: long and sure enough, and not a beacon line.
+/// station's: long and sure enough, and neither a beacon line nor a frame's body.
 bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence);
 
 /// The tones of other stations, each set aside up to some frame of the tracker.
@@ -22,10 +27,17 @@ class OtherStations {
 public:
     /// Sets aside the tone `hz` from frame `frame` on, for a few minutes.
     void setAside(double hz, std::int64_t frame);
+    /// Sets aside the tone `hz` for the whole stream (it was heard to be another station's
+    /// when the stream was heard before).
+    void keepAside(double hz);
     /// The beacon was heard at `hz`: no tone near it stays set aside.
     void clearNear(double hz);
     /// True when `hz` lies near a tone set aside at `frame`.
     bool setAsideAt(double hz, std::int64_t frame) const;
+    /// True when `hz` lies near a tone kept aside for the whole stream.
+    bool keptAsideNear(double hz) const;
+    /// Every tone set aside by `setAside` so far, once each (within the reach of a tone).
+    const std::vector<double>& everSetAside() const { return ever_; }
 
 private:
     struct Tone {
@@ -33,6 +45,7 @@ private:
         std::int64_t until;
     };
     std::vector<Tone> tones_;
+    std::vector<double> ever_;
 };
 
 } // namespace kestavo::audio

@@ -306,17 +306,25 @@ void ToneTracker::analyse(const float* window) {
             return m;
         };
         // Any keyed tone takes over from another station's; a tone takes over from the one
-        // followed only by being both more clearly keyed and stronger.
+        // followed only by being both more clearly keyed and stronger. A tone that would
+        // settle on one kept aside for the whole stream (another station's key clicks, say)
+        // does not. (One set aside only lately may be the beacon's old tone after a retune.)
         const bool setAside = others_.setAsideAt(tone_, frames_);
-        if (std::abs(plateauCentre(bestBin) - tone_) > kTakeOverBins * binHz() &&
-            score_[bestBin] > kLockScore &&
+        const double centre = plateauCentre(bestBin);
+        if (std::abs(centre - tone_) > kTakeOverBins * binHz() && score_[bestBin] > kLockScore &&
+            !others_.keptAsideNear(centre) &&
             (setAside || (score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
                           strongest(bestBin) > strongest(here))))
             ++betterFor_;
         else
             betterFor_ = 0;
-        if (betterFor_ > kBetterForSeconds * kRate / kHop) {
-            tone_ = toneAround(bestBin, floorAt(bestBin));
+        const double found = betterFor_ > kBetterForSeconds * kRate / kHop
+                                 ? toneAround(bestBin, floorAt(bestBin))
+                                 : 0;
+        if (found > 0 && others_.keptAsideNear(found))
+            betterFor_ = 0;
+        else if (found > 0) {
+            tone_ = found;
             foundAt_ = frames_;
             foundReach_ = static_cast<int>(kTakeOverReachSeconds * kRate / kHop);
             backfill(toneHistory_, foundReach_, tone_);

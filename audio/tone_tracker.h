@@ -59,6 +59,10 @@ public:
     void setAside(double hz) { others_.setAside(hz, frames_); }
     /// The beacon was heard at `hz`: it is not set aside.
     void beaconHeardAt(double hz) { others_.clearNear(hz); }
+    /// A tone known to be another station's from the start (the stream heard before).
+    void keepAside(double hz) { others_.keepAside(hz); }
+    /// Every tone set aside so far, once each.
+    const std::vector<double>& setAsideTones() const { return others_.everSetAside(); }
 
 private:
     struct Fft;

@@ -1,4 +1,5 @@
-// Our decoder on a recording, as kestavo_listen runs it: not told the tone or the speed.
+// Our decoder on a recording, as kestavo_listen runs it: not told the tone or the speed,
+// and reading the file again when it held other stations.
 #pragma once
 
 #include "audio/listener.h"

@@ -6,6 +6,7 @@
 #include "audio/audio_file.h"
 #include "audio/listener.h"
 #include "audio/live_capture.h"
+#include "audio/recording_hearing.h"
 #include "audio/sound_server_exit.h"
 #include "tools/cli_options.h"
 #include "tools/listen_live.h"
@@ -39,7 +40,9 @@ constexpr std::string_view kUsage =
     "Listens to each recording FILE in turn (WAV, FLAC, Ogg Vorbis, Opus and the other\n"
     "formats of libsndfile; any sample rate; several channels are mixed to one) for the\n"
     "beacon's Morse, and prints each beacon line it hears on a line of its own, ending\n"
-    "in a line feed: ready for kestavo_decode or to paste into the window.\n"
+    "in a line feed: ready for kestavo_decode or to paste into the window. A recording\n"
+    "that held other stations is heard again with their tones set aside from its start;\n"
+    "its lines are printed once it has been heard.\n"
     "\n"
     "  --wpm N         expected speed, 8 to 40 words per minute (a hint only)\n"
     "  --tone HZ       expected tone, 200 to 3500 Hz (a hint only)\n"
@@ -151,28 +154,20 @@ struct Storing {
     }
 };
 
-// Listens to one file; returns an empty string, or why it could not be read.
+// Listens to one file (read twice when it held other stations, so its lines are printed
+// once it has been heard); returns an empty string, or why it could not be read. The lines
+// heard before a read error are printed and stored.
 std::string listenTo(const std::string& path, const ListenHints& hints, bool confidence,
                      Storing& storing) {
-    RecordingReader reader;
-    if (!reader.open(path))
+    if (RecordingReader reader; !reader.open(path))
         return reader.error();
     if (std::string error;
         storing.store && !storing.store->beginRecording(path, storing.start, error))
         return error;
-    BeaconListener listener(reader.sampleRate(), hints);
-    std::vector<float> block;
-    while (reader.read(block)) {
-        listener.push(block.data(), block.size());
-        const std::vector<HeardLine> lines = listener.takeLines();
-        printLines(lines, confidence);
-        storing.lines(lines);
-    }
-    listener.finish();
-    const std::vector<HeardLine> lines = listener.takeLines();
-    printLines(lines, confidence);
-    storing.lines(lines);
-    return reader.error();
+    const RecordingHeard heard = hearRecording(path, hints);
+    printLines(heard.lines, confidence);
+    storing.lines(heard.lines);
+    return heard.read.error;
 }
 
 void usageError(const std::string& message) {
