@@ -33,6 +33,22 @@ constexpr double kMarkReachSpreads = 3;
 constexpr double kSpreadQuantile = 0.2;
 constexpr std::size_t kLeastElementsForSpread = 16;
 
+// Calls `f(a, b)` for the samples [a, b) of each key-down element of `chars` (decoded with
+// `model`) that lies in the stretch of `m` samples.
+template <typename F>
+void forEachElement(const CharacterModel& model, const std::vector<CharEvent>& chars, int m, F f) {
+    const double frame = model.timing.unit / kFramesPerUnit;
+    for (const CharEvent& ev : chars) {
+        const int s0 = static_cast<int>(std::lround(ev.frame * frame));
+        for (const Element& el : model.templates[ev.symbol].elements) {
+            const int a = std::clamp(s0 + el.offset, 0, m);
+            const int b = std::clamp(s0 + el.offset + el.length, 0, m);
+            if (b > a)
+                f(a, b);
+        }
+    }
+}
+
 } // namespace
 
 std::vector<float> blindAmplitude(const std::vector<std::complex<double>>& prefix, double unit,
@@ -83,25 +99,17 @@ std::vector<float> measuredAmplitude(const std::vector<std::complex<double>>& pr
                                      const std::vector<CharEvent>& chars,
                                      const std::vector<float>& blind, double spread) {
     const int m = static_cast<int>(prefix.size()) - 1;
-    const double frame = model.timing.unit / kFramesPerUnit;
     struct Mark {
         double centre;
         double power; // per-sample carrier power
         double weight;
     };
     std::vector<Mark> marks;
-    for (const CharEvent& ev : chars) {
-        const int s0 = static_cast<int>(std::lround(ev.frame * frame));
-        for (const Element& el : model.templates[ev.symbol].elements) {
-            const int a = std::clamp(s0 + el.offset, 0, m);
-            const int b = std::clamp(s0 + el.offset + el.length, 0, m);
-            const int len = b - a;
-            if (len <= 0)
-                continue;
-            const double p = (std::norm(prefix[b] - prefix[a]) - len) / (double(len) * len);
-            marks.push_back({0.5 * (a + b), std::max(p, 0.0), double(len)});
-        }
-    }
+    forEachElement(model, chars, m, [&](int a, int b) {
+        const int len = b - a;
+        const double p = (std::norm(prefix[b] - prefix[a]) - len) / (double(len) * len);
+        marks.push_back({0.5 * (a + b), std::max(p, 0.0), double(len)});
+    });
     std::vector<float> amp(blind);
     if (marks.empty())
         return amp;
@@ -146,18 +154,10 @@ std::vector<float> measuredAmplitude(const std::vector<std::complex<double>>& pr
 
 double elementPowerSpread(const std::vector<std::complex<double>>& prefix,
                           const CharacterModel& model, const std::vector<CharEvent>& chars) {
-    const int m = static_cast<int>(prefix.size()) - 1;
-    const double frame = model.timing.unit / kFramesPerUnit;
     std::vector<double> powers;
-    for (const CharEvent& ev : chars) {
-        const int s0 = static_cast<int>(std::lround(ev.frame * frame));
-        for (const Element& el : model.templates[ev.symbol].elements) {
-            const int a = std::clamp(s0 + el.offset, 0, m);
-            const int b = std::clamp(s0 + el.offset + el.length, 0, m);
-            if (b > a)
-                powers.push_back(std::norm(prefix[b] - prefix[a]) / (double(b - a) * (b - a)));
-        }
-    }
+    forEachElement(model, chars, static_cast<int>(prefix.size()) - 1, [&](int a, int b) {
+        powers.push_back(std::norm(prefix[b] - prefix[a]) / (double(b - a) * (b - a)));
+    });
     if (powers.size() < kLeastElementsForSpread)
         return 1;
     const auto quantile = [&powers](double q) {
