@@ -3,6 +3,7 @@
 
 #include "tools/cli_options.h"
 #include "tools/decode_rows.h"
+#include "tools/standard_output.h"
 
 #include <QString>
 #include <cerrno>
@@ -59,15 +60,8 @@ public:
             flush();
     }
     void flush() {
-        std::size_t done = 0;
-        while (done < buf_.size()) {
-            const ssize_t n = ::write(STDOUT_FILENO, buf_.data() + done, buf_.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw OutputFailed{};
-            done += static_cast<std::size_t>(n);
-        }
+        if (!cli::writeStandardOutput(buf_))
+            throw OutputFailed{};
         buf_.clear();
     }
 

@@ -7,6 +7,7 @@
 #include "tools/cli_options.h"
 #include "tools/history_import.h"
 #include "tools/history_rows.h"
+#include "tools/standard_output.h"
 
 #include <cerrno>
 #include <charconv>
@@ -17,7 +18,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -83,15 +83,8 @@ void fail(const std::string& message) {
 
 // Writes and empties the buffer; false when standard output cannot be written.
 bool flush(std::string& out) {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
+    if (!cli::writeStandardOutput(out))
+        return false;
     out.clear();
     return true;
 }

@@ -11,9 +11,9 @@
 #include "tools/cli_options.h"
 #include "tools/listen_live.h"
 #include "tools/listen_store.h"
+#include "tools/standard_output.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -22,7 +22,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,15 +107,8 @@ constexpr cli::Option kOptions[] = {
 struct OutputFailed {};
 
 void put(const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw OutputFailed{};
-        done += static_cast<std::size_t>(n);
-    }
+    if (!cli::writeStandardOutput(s))
+        throw OutputFailed{};
 }
 
 void printLines(const std::vector<HeardLine>& lines, bool confidence) {
