@@ -80,4 +80,20 @@ void appendCsvValueCells(std::string& out, const ChannelValueRow& row) {
     appendCsvField(out, row.display);
 }
 
+void appendJsonChannelFields(std::string& out, int channel, double value) {
+    if (channel < 0) {
+        out += ",\"channel\":null,\"caption\":null,\"unit\":null,\"value\":null";
+        return;
+    }
+    const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(channel)];
+    out += ",\"channel\":";
+    appendInt(out, channel);
+    out += ",\"caption\":";
+    appendJsonString(out, info.caption);
+    out += ",\"unit\":";
+    appendJsonString(out, info.unit);
+    out += ",\"value\":";
+    appendDouble(out, value);
+}
+
 } // namespace kestavo

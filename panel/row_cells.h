@@ -38,4 +38,9 @@ void appendJsonString(std::string& out, std::string_view text);
 /// unit from the channel table; no line end.
 void appendCsvValueCells(std::string& out, const ChannelValueRow& row);
 
+/// Appends `,"channel":…,"caption":…,"unit":…,"value":…` for a channel value, caption and
+/// unit from the channel table; the same keys with null when `channel` is negative (a text
+/// line).
+void appendJsonChannelFields(std::string& out, int channel, double value);
+
 } // namespace kestavo

@@ -1,8 +1,8 @@
 #include "tools/decode_rows.h"
 
+#include "decode/uppercase.h"
 #include "panel/channel_table.h"
 #include "panel/row_cells.h"
-#include "decode/uppercase.h"
 
 #include <QStringDecoder>
 #include <string_view>
@@ -117,7 +117,7 @@ void RowDecoder::valueRow(ChannelGroup g, long long frame, const FieldValue& f) 
     const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(f.channel)];
     char display[kDisplayBufferSize];
     const int len = formatChannelValueTo(info.display, f.value, display);
-    const ValueCells cells{frame, f.channel, &info, f.value};
+    const ValueCells cells{frame, f.channel, f.value};
     writeRow(groupTag(g), &cells, std::string_view(display, static_cast<std::size_t>(len)));
 }
 
@@ -142,20 +142,12 @@ void RowDecoder::writeRow(std::string_view kind, const ValueCells* v, std::strin
     appendInt(o, lineNo_);
     o += ",\"kind\":";
     appendJsonString(o, kind);
-    if (v) {
-        o += ",\"frame\":";
+    o += ",\"frame\":";
+    if (v)
         appendInt(o, v->frame);
-        o += ",\"channel\":";
-        appendInt(o, v->channel);
-        o += ",\"caption\":";
-        appendJsonString(o, v->info->caption);
-        o += ",\"unit\":";
-        appendJsonString(o, v->info->unit);
-        o += ",\"value\":";
-        appendDouble(o, v->value);
-    } else {
-        o += ",\"frame\":null,\"channel\":null,\"caption\":null,\"unit\":null,\"value\":null";
-    }
+    else
+        o += "null";
+    appendJsonChannelFields(o, v ? v->channel : -1, v ? v->value : 0);
     o += ",\"display\":";
     appendJsonString(o, display);
     o += "}\n";

@@ -3,9 +3,9 @@
 // of the line examiner.
 #pragma once
 
-#include "panel/channel_table.h"
 #include "decode/frame_decoder.h"
 #include "decode/line_diagnosis.h"
+#include "panel/channel_table.h"
 
 #include <QString>
 #include <array>
@@ -42,7 +42,6 @@ private:
     struct ValueCells {
         long long frame;
         int channel;
-        const ChannelInfo* info;
         double value;
     };
     void textRow(const QByteArray& display);

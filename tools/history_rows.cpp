@@ -70,18 +70,7 @@ void HistoryRows::row(const archive::StoredFrame& f, long long number, int chann
     appendJsonString(o, kind);
     o += ",\"frame\":";
     appendInt(o, number);
-    if (info) {
-        o += ",\"channel\":";
-        appendInt(o, channel);
-        o += ",\"caption\":";
-        appendJsonString(o, info->caption);
-        o += ",\"unit\":";
-        appendJsonString(o, info->unit);
-        o += ",\"value\":";
-        appendDouble(o, value);
-    } else {
-        o += ",\"channel\":null,\"caption\":null,\"unit\":null,\"value\":null";
-    }
+    appendJsonChannelFields(o, info ? channel : -1, value);
     o += ",\"display\":";
     appendJsonString(o, display);
     o += ",\"text\":";
