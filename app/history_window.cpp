@@ -128,7 +128,7 @@ void HistoryWindow::buildWidgets() {
             new QTreeWidgetItem(latestTree_, {QString::fromLatin1(archive::kindTag(kind))});
         if (kind == FrameKind::AS1)
             continue;
-        const auto group = static_cast<ChannelGroup>(k - 2);
+        const ChannelGroup group = archive::groupOfKind(static_cast<FrameKind>(k));
         for (int c = firstChannel(group); c <= lastChannel(group); ++c) {
             const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(c)];
             new QTreeWidgetItem(
@@ -250,7 +250,7 @@ void HistoryWindow::showLatest(const std::vector<StoredFrame>& latest) {
             item->setText(kColumnValue, QString::fromStdString(f.text));
             continue;
         }
-        const auto group = static_cast<ChannelGroup>(k - 2);
+        const ChannelGroup group = archive::groupOfKind(static_cast<FrameKind>(k));
         for (int c = firstChannel(group); c <= lastChannel(group); ++c) {
             QTreeWidgetItem* row = item->child(c - firstChannel(group));
             const auto value = f.value(c);

@@ -26,6 +26,9 @@ std::optional<FrameKind> kindOfTag(std::string_view tag);
 /// The kind that carries a channel's values.
 FrameKind kindOfGroup(ChannelGroup group);
 
+/// The group whose values a frame kind carries (AS2 to AS5; not for AS1).
+ChannelGroup groupOfKind(FrameKind kind);
+
 /// Where a line came from. The numbers are stored in the archive and never change.
 enum class SourceKind : std::uint8_t { Live = 1, Recording = 2, Typed = 3, Import = 4 };
 

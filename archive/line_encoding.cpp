@@ -46,10 +46,14 @@ FrameKind kindOfGroup(ChannelGroup group) {
     return static_cast<FrameKind>(static_cast<int>(group) + 2);
 }
 
+ChannelGroup groupOfKind(FrameKind kind) {
+    return static_cast<ChannelGroup>(static_cast<int>(kind) - 2);
+}
+
 int channelCountOf(FrameKind kind) {
     if (kind == FrameKind::AS1)
         return 0;
-    const auto group = static_cast<ChannelGroup>(static_cast<int>(kind) - 2);
+    const ChannelGroup group = groupOfKind(kind);
     return lastChannel(group) - firstChannel(group) + 1;
 }
 

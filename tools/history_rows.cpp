@@ -25,7 +25,7 @@ void HistoryRows::frame(const archive::StoredFrame& f) {
             row(f, number, -1, 0);
         return;
     }
-    const auto group = static_cast<ChannelGroup>(static_cast<int>(f.key.kind) - 2);
+    const ChannelGroup group = archive::groupOfKind(f.key.kind);
     for (int c = firstChannel(group); c <= lastChannel(group); ++c) {
         if (channel_ && *channel_ != c)
             continue;
