@@ -19,6 +19,10 @@ constexpr std::size_t kLeastBackground = 50;
 // A block is loud this many times over the background (15 dB: plain noise over a block of
 // sixteen samples never gets there, a crash 20 dB or more over the noise always does).
 constexpr double kLoudFactor = 30;
+// A run of loud blocks goes on while the power stays this many times over the background
+// (10 dB): another station's element near the loud threshold, its blocks now over it and now
+// under, is one long run that passes rather than many short ones blanked.
+constexpr double kStayLoudFactor = 10;
 
 } // namespace
 
@@ -37,7 +41,8 @@ std::complex<float> ImpulseBlanker::push(std::complex<float> value, double besid
         // No measure (time before the stream): it neither is loud nor counts.
     } else if (filled_ >= kLeastBackground) {
         const double level = backgroundLevel();
-        loud = couldBeImpulse && level > 0 && besidePower > kLoudFactor * level;
+        loud = level > 0 && ((couldBeImpulse && besidePower > kLoudFactor * level) ||
+                             (loudRun_ > 0 && besidePower > kStayLoudFactor * level));
         // A loud block counts towards the background only as loud as the threshold, so
         // that crashes do not lift it while a lasting rise still does, step by step.
         besidePower = std::min(besidePower, kLoudFactor * level);

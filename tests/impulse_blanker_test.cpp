@@ -1,7 +1,7 @@
 // Tests of the impulse blanker: a burst beside the tone no longer than an impulse is
-// silenced, a longer one (another station's element) passes, as do blocks the tone
-// outweighs; everything comes out kHold blocks late, and nothing is blanked before the
-// background is known.
+// silenced, a longer one (another station's element, even one whose blocks hover around
+// the threshold) passes, as do blocks the tone outweighs; everything comes out kHold blocks late,
+// and nothing is blanked before the background is known.
 #include "audio/impulse_blanker.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +55,24 @@ TEST(ImpulseBlanker, AShortBurstIsSilencedALongOnePasses) {
             EXPECT_EQ(out[i], inside && c.blanked ? 0.0f : float(i)) << c.what << " block " << i;
         }
     }
+}
+
+TEST(ImpulseBlanker, AnElementHoveringAroundTheThresholdIsOneRunAndPasses) {
+    // Another station's 40-block element whose blocks are now over the loud threshold and
+    // now a little under it (noise on a signal near it): one run, not forty crashes.
+    ImpulseBlanker b;
+    std::mt19937 rng(2);
+    std::exponential_distribution<double> noise(1.0);
+    std::vector<float> out;
+    for (int i = 0; i < 600 + ImpulseBlanker::kHold; ++i) {
+        const bool element = i >= 400 && i < 440;
+        const double power = element ? (i % 2 ? 4.0 : 40.0) : noise(rng);
+        const std::complex<float> y = b.push(std::complex<float>(float(i), 0), power, element);
+        if (i >= ImpulseBlanker::kHold)
+            out.push_back(y.real());
+    }
+    for (int i = 0; i < 600; ++i)
+        EXPECT_EQ(out[i], float(i)) << "block " << i;
 }
 
 } // namespace

@@ -55,17 +55,22 @@ std::vector<HeardLine> heardOnce(const Signal& s) {
 TEST(RecordingHearing, AStrongerStationBesideIsSetAsideFromTheStart) {
     // Heard once, the station 400 Hz up and 10 dB stronger is followed until one of its
     // lines is heard, and the beacon's lines under it are lost; heard again with its tone set
-    // aside, the beacon is followed from its first line.
-    const Signal s =
-        synthesize(randomBeaconLines(7, 5), receiverCondition("cw-qrm-400hz+10db"), 10, 7);
-    MemoryRecording recording{s};
-    const RecordingHeard heard = hearRecording(recording.source());
-    const std::vector<HeardLine> once = heardOnce(s);
-    EXPECT_GE(recording.readings, 2);
-    EXPECT_TRUE(heard.heardAgain);
-    EXPECT_EQ(heard.read.status, ReadStatus::Done);
-    EXPECT_GT(beaconCharacters(heard.lines), beaconCharacters(once));
-    EXPECT_LE(characterErrors(s.text(), textOf(heard.lines)).rate(), 0.05) << textOf(heard.lines);
+    // aside, the beacon is followed from its first line. At +6 dB the other station's
+    // elements stand near the impulse blanker's threshold and must not be taken for crashes.
+    for (const double snr : {6.0, 10.0}) {
+        const Signal s =
+            synthesize(randomBeaconLines(7, 5), receiverCondition("cw-qrm-400hz+10db"), snr, 7);
+        MemoryRecording recording{s};
+        const RecordingHeard heard = hearRecording(recording.source());
+        const std::vector<HeardLine> once = heardOnce(s);
+        EXPECT_GE(recording.readings, 2) << snr;
+        EXPECT_TRUE(heard.heardAgain) << snr;
+        EXPECT_EQ(heard.read.status, ReadStatus::Done) << snr;
+        EXPECT_GT(beaconCharacters(heard.lines), beaconCharacters(once)) << snr;
+        EXPECT_LE(characterErrors(s.text(), textOf(heard.lines)).rate(), 0.05)
+            << snr << " dB\n"
+            << textOf(heard.lines);
+    }
 }
 
 TEST(RecordingHearing, OneStationIsReadOnce) {
