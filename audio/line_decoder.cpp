@@ -71,20 +71,23 @@ SearchResult searchBest(const Prefix& prefix, std::vector<float>& amp, Timing t,
     const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
     SearchResult best;
     Timing bestTiming = t;
+    // The model of the best timing is kept, not built again.
     const auto searchGrid = [&](Evidence evidence) {
         best = {};
+        CharacterModel bestModel;
         for (double f : {1 - step, 1.0, 1 + step})
             for (double dw : {-kWeightStep, 0.0, kWeightStep}) {
                 const Timing c{t.unit * f, std::clamp(t.weight + dw, kLightestDash, kHeaviestDash)};
-                SearchResult r =
-                    GrammarSearch(buildCharacterModel(prefix, amp, c, evidence), grammar(), m)
-                        .run();
+                CharacterModel model = buildCharacterModel(prefix, amp, c, evidence);
+                SearchResult r = GrammarSearch(model, grammar(), m).run();
                 if (r.score > best.score) {
                     best = std::move(r);
                     bestTiming = c;
+                    bestModel = std::move(model);
                 }
             }
-        return buildCharacterModel(prefix, amp, bestTiming, evidence);
+        return best.score > kNoScore ? bestModel
+                                     : buildCharacterModel(prefix, amp, bestTiming, evidence);
     };
     CharacterModel heard = searchGrid(Evidence::Steady);
     const bool fading = elementPowerSpread(prefix, heard, best.chars) > kFadingPowerSpread;

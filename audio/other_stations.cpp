@@ -83,23 +83,24 @@ bool isOtherStationLine(std::string_view text, const std::vector<float>& confide
     return sure / double(characters) >= kLeastMeanConfidence;
 }
 
-void OtherStations::setAside(double hz, std::int64_t frame) {
+void OtherStations::add(double hz, std::int64_t until) {
     clearNear(hz);
     if (tones_.size() >= kMostTones)
         tones_.erase(tones_.begin());
+    tones_.push_back({hz, until});
+}
+
+void OtherStations::setAside(double hz, std::int64_t frame) {
     const auto frames =
         static_cast<std::int64_t>(kSetAsideSeconds * ToneTracker::kRate / ToneTracker::kHop);
-    tones_.push_back({hz, frame + frames});
+    add(hz, frame + frames);
     if (std::none_of(ever_.begin(), ever_.end(),
                      [hz](double other) { return std::abs(other - hz) <= kReachHz; }))
         ever_.push_back(hz);
 }
 
 void OtherStations::keepAside(double hz) {
-    clearNear(hz);
-    if (tones_.size() >= kMostTones)
-        tones_.erase(tones_.begin());
-    tones_.push_back({hz, kWholeStream});
+    add(hz, kWholeStream);
 }
 
 bool OtherStations::keptAsideNear(double hz) const {

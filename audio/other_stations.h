@@ -46,6 +46,9 @@ private:
     };
     std::vector<Tone> tones_;
     std::vector<double> ever_;
+    /// Sets aside `hz` up to frame `until`, in place of any tone near it; the oldest gives way
+    /// when there are too many.
+    void add(double hz, std::int64_t until);
 };
 
 } // namespace kestavo::audio
