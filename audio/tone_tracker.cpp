@@ -23,6 +23,15 @@ constexpr double kKeyedRatio = 0.2;
 // Per-frame power (over the noise) that counts as key-down for following the drift.
 constexpr double kTrackPower = 8.0;
 constexpr double kTrackGain = 0.12;
+// The drift (Hz per frame) follows the misfit of those frames with this gain, and leaks
+// back towards none by this share a frame: a Doppler curve's 30 Hz/s then leaves the tone
+// about a fifth of the lag it had without. A frame misfits by no more than kDriftErrorHz
+// for it (a static crash's peak lies anywhere near the tone), and the drift stays within
+// kMaxDriftHzPerSecond (a satellite's at UHF stays within it).
+constexpr double kDriftGain = 0.001;
+constexpr double kDriftLeak = 0.002;
+constexpr double kDriftErrorHz = 5;
+constexpr double kMaxDriftHzPerSecond = 50;
 // The strongest recent frame's level decays by this each frame (by half in about 2 s).
 constexpr double kPeakLevelDecay = 0.995;
 // Frames at least this share of that level count as key-down all through.
@@ -293,8 +302,17 @@ void ToneTracker::analyse(const float* window) {
         // holds just the edge of an element shows a peak pulled off the tone.
         const double level = peak / floorAt(static_cast<int>(std::lround(hz / binHz())));
         peakLevel_ = std::max(level, peakLevel_ * kPeakLevelDecay);
-        if (level > kTrackPower && level >= kFullFrame * peakLevel_)
-            tone_ += kTrackGain * (hz - tone_);
+        if (level > kTrackPower && level >= kFullFrame * peakLevel_) {
+            const double e = hz - tone_;
+            tone_ += kTrackGain * e;
+            const double most = kMaxDriftHzPerSecond * kHop / kRate;
+            drift_ = std::clamp((1 - kDriftLeak) * drift_ +
+                                    kDriftGain * std::clamp(e, -kDriftErrorHz, kDriftErrorHz),
+                                -most, most);
+        }
+        // The drift carries the tone on between elements and lines too: a Doppler curve goes
+        // on while the beacon is silent.
+        tone_ += drift_;
         tone_ = std::clamp(tone_, firstBin_ * binHz(), lastBin_ * binHz());
         const int here = static_cast<int>(std::lround(tone_ / binHz()));
         // A clean keyed tone's sidebands may vary more than the tone itself, but are never
@@ -311,8 +329,20 @@ void ToneTracker::analyse(const float* window) {
         // does not. (One set aside only lately may be the beacon's old tone after a retune.)
         const bool setAside = others_.setAsideAt(tone_, frames_);
         const double centre = plateauCentre(bestBin);
-        if (std::abs(centre - tone_) > kTakeOverBins * binHz() && score_[bestBin] > kLockScore &&
-            !others_.keptAsideNear(centre) &&
+        // The averages lag a drifting tone: a peak left on the tone's own trail over their
+        // time is the tone followed, not another.
+        double trailLow = tone_;
+        double trailHigh = tone_;
+        const std::int64_t trail = std::min<std::int64_t>(
+            {frames_, kHistory, static_cast<std::int64_t>(kSearchSeconds * kRate / kHop)});
+        for (std::int64_t i = 1; i <= trail; ++i) {
+            const double t = toneHistory_[(frames_ - i) % kHistory];
+            trailLow = std::min(trailLow, t);
+            trailHigh = std::max(trailHigh, t);
+        }
+        const double reach = kTakeOverBins * binHz();
+        if ((centre < trailLow - reach || centre > trailHigh + reach) &&
+            score_[bestBin] > kLockScore && !others_.keptAsideNear(centre) &&
             (setAside || (score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
                           strongest(bestBin) > strongest(here))))
             ++betterFor_;
@@ -325,6 +355,7 @@ void ToneTracker::analyse(const float* window) {
             betterFor_ = 0;
         else if (found > 0) {
             tone_ = found;
+            drift_ = 0;
             foundAt_ = frames_;
             foundReach_ = static_cast<int>(kTakeOverReachSeconds * kRate / kHop);
             backfill(toneHistory_, foundReach_, tone_);

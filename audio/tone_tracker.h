@@ -83,6 +83,7 @@ private:
     double unbias_ = 1;
     bool locked_ = false;
     double tone_ = 0;
+    double drift_ = 0; // Hz per frame
     double noise_ = 0;
     // The noise beside the tone in the latest frames that were not silent.
     std::vector<double> recentNoise_;

@@ -283,6 +283,15 @@ std::vector<Scenario> scenarios() {
          .lines = randomBeaconLines(22, 6),
          .seed = 22,
          .demand = cerAtMost(0.15)},
+        // A satellite's Doppler, 1,000 Hz in all and 30 Hz/s at mid-pass, with the tone
+        // moving on through the pauses between lines: followed, not lost at each line's start.
+        {.name = "doppler_s_curve_0db",
+         .options = {.toneHz = 1500,
+                     .snrDb = 0,
+                     .sCurve = {.peakHzPerSecond = -30, .swingHz = 1000}},
+         .lines = randomBeaconLines(23, 5),
+         .seed = 23,
+         .demand = cerAtMost(0.02)},
         impaired("frames_agc_interferer_0db", 0, 0, true, -200, 0.05),
         impaired("frames_interferer_minus3db", -3, 0, false, 120, 0.05),
 

@@ -58,7 +58,8 @@ TEST(ToneSearch, FollowsADrift) {
     const synth::Signal s = keyed(900, 0, 10);
     ToneTracker tracker(0, 3500);
     track(tracker, s.samples);
-    const double endTone = 900 + 10 * s.lines.back().endSeconds;
+    // The drift goes on after the last line, and the tone with it.
+    const double endTone = 900 + 10 * s.seconds();
     EXPECT_NEAR(tracker.currentTone(), endTone, 8.0);
     // The history keeps the earlier tone for the frames that are still to be mixed.
     const auto frameAt = [](double seconds) {
@@ -66,6 +67,24 @@ TEST(ToneSearch, FollowsADrift) {
     };
     const double t = s.lines.back().endSeconds - 4;
     EXPECT_NEAR(tracker.toneAt(frameAt(t)), 900 + 10 * t, 10.0);
+}
+
+TEST(ToneSearch, FollowsADopplerCurveThroughThePausesBetweenLines) {
+    // 30 Hz/s at mid-pass: the tone moves some 80 Hz during a pause between lines, and
+    // the spectrum's averages trail behind it.
+    const synth::ReceiverCondition c = synth::receiverCondition("s-curve-30hz/s-1000hz");
+    const synth::Signal s = synth::synthesize(synth::randomBeaconLines(31, 5), c, 0, 31);
+    ToneTracker tracker(0, 3500);
+    track(tracker, s.samples);
+    const double seconds = s.seconds();
+    for (const synth::SentLine& line : s.lines) {
+        for (double t = line.startSeconds + 0.5; t < line.endSeconds; t += 1) {
+            const double truth =
+                c.options.toneHz + synth::dopplerOffset(c.options.sCurve, t, seconds);
+            const auto frame = ToneTracker::frameAt(std::llround(t * ToneTracker::kRate));
+            EXPECT_NEAR(tracker.toneAt(frame), truth, 6.0) << "at " << t << " s";
+        }
+    }
 }
 
 TEST(ToneSearch, NoiseAloneLocksOnNothing) {
