@@ -124,6 +124,11 @@ void BeaconListener::State::decode(long from, long to) {
     to = std::min(to, segmenter->total());
     if (to <= from)
         return;
+    // Until a keyed tone is found the mixer is tuned to the band's best bin, which wanders
+    // through noise and may settle on a steady carrier: what it gave is no line. (A line
+    // under way when the tone is found is decoded later, the tone known by then.)
+    if (!tracker->locked())
+        return;
     std::vector<std::complex<float>> stretch;
     if (!policy.remixLines || !remixBaseband(*ring, *tracker, mixed, from, to, stretch)) {
         from = std::max(from, segmenter->keptFrom());

@@ -329,6 +329,16 @@ std::vector<Scenario> scenarios() {
         noise("noise_0db_agc_48000", 0, true, 48000, 11, kUneven),
         noise("noise_0db_blocks_4096", 0, false, 8000, 23, 4096),
         noise("noise_0db_agc_blocks_4096", 0, true, 8000, 23, 4096),
+        // No keyed tone, only steady carriers over the noise: nothing is keyed, and nothing
+        // is heard, not even while the search wanders onto a carrier.
+        {.name = "noise_steady_carrier_20db",
+         .options = {.snrDb = 0, .interfererOffsetHz = 300, .interfererDb = 20},
+         .seed = 31,
+         .demand = noLines()},
+        {.name = "noise_steady_carrier_close_10db",
+         .options = {.snrDb = 0, .interfererOffsetHz = -80, .interfererDb = 10},
+         .seed = 32,
+         .demand = noLines()},
     };
 }
 
