@@ -50,8 +50,9 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
         line.first = i;
         line.last = k;
         line.begin = std::lround(chars[i].frame * frame);
-        line.end = std::min<long>(samples, std::lround(chars[k - 1].frame * frame +
-                                                       model.templates[chars[k - 1].symbol].duration));
+        line.end =
+            std::min<long>(samples, std::lround(chars[k - 1].frame * frame +
+                                                model.templates[chars[k - 1].symbol].duration));
         line.meanUnitSnr = unitSnr / count;
         line.meanCharScore = total / count;
         lines.push_back(line);
@@ -61,9 +62,8 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
 }
 
 std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
-                                        const CharacterModel& model,
-                                        const std::vector<float>& amp, int samples,
-                                        std::vector<std::pair<long, long>>* spans) {
+                                        const CharacterModel& model, const std::vector<float>& amp,
+                                        int samples, std::vector<std::pair<long, long>>* spans) {
     std::vector<DecodedLine> out;
     for (const LineCandidate& c : lineCandidates(chars, model, amp, samples)) {
         if (spans)
@@ -79,8 +79,11 @@ std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                 line.text += ' ';
                 line.confidence.push_back(1.0f);
             }
-            line.text += kMorseCodes[chars[k].symbol].ch;
-            line.confidence.push_back(chars[k].confidence);
+            const MorseCode& code = kMorseCodes[chars[k].symbol];
+            const std::string_view printed =
+                code.printed.empty() ? std::string_view(&code.ch, 1) : code.printed;
+            line.text += printed;
+            line.confidence.insert(line.confidence.end(), printed.size(), chars[k].confidence);
         }
         out.push_back(std::move(line));
     }

@@ -56,6 +56,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineDecoderDecodes,
                                            SearchCase{"AS1 HELLO WORLD", 30, 2.0},
                                            SearchCase{"AS1 T=25/N, ?.-", 30, 2.0}));
 
+// An operator ends a message with AR and a contact with SK, each keyed as one character
+// (SK's six elements have no letter of their own, and were heard as two letters with one
+// dot lost); SK is printed as its letters.
+TEST(LineDecoderDecodes, ProsignsComeOutAsOperatorsWriteThem) {
+    const auto lines = decodeStretch(keyText("QSL TNX + 73 TU *", 30, 2.0, 1), {});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "QSL TNX + 73 TU SK");
+    EXPECT_EQ(lines[0].confidence.size(), lines[0].text.size());
+}
+
 TEST(LineDecoderDecodes, TwoLinesInOneStretchComeOutAsTwo) {
     Baseband y = keyText("AS3 1 0 1 1 8C 0", 30, 1.5, 2);
     const Baseband second = keyText("AS3 1 0 1 1 8C 0", 31, 1.5, 3);
