@@ -3,6 +3,8 @@
 
 #include "audio/hann_window.h"
 #include "audio/search_band.h"
+#include "audio/side_noise.h"
+#include "audio/spectrum_peaks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,19 +43,8 @@ constexpr double kSettleSeconds = 1.0;
 // The tone to mix with is averaged over this many frames either side (a quarter of a
 // second): the frame-to-frame jitter of the peak would turn the phase within an element.
 constexpr int kSmoothFrames = 16;
-// Widest half-plateau of nearly equal scores taken as one tone (bins), and the share of the
-// best score that counts as nearly equal.
-constexpr int kPlateauBins = 8;
-constexpr double kPlateauShare = 0.9;
-// Noise beside the tone: bins this far away (Hz), both sides.
-constexpr double kSideNear = 100.0;
-constexpr double kSideFar = 400.0;
-// Noise close around the tone, from the bins' own floors: bins this far away (Hz), both
-// sides. A bin beside the tone whose floor is less than kFilteredSide of theirs lies outside
-// the receiver's passband or on its skirt (half: 3 dB, three times the floors' own jitter).
-constexpr double kCloseNear = 50.0;
-constexpr double kCloseFar = 150.0;
-constexpr double kFilteredSide = 0.5;
+// Tones further apart than this (Hz) within those frames are a step, not jitter.
+constexpr double kStepHz = 20;
 // The noise estimate follows a rise of more than this at once...
 constexpr double kNoiseRise = 1.5;
 // ...of the median of the noise beside the tone over the latest this many frames (240 ms):
@@ -83,9 +74,27 @@ constexpr double kTakeOverReachSeconds = 2.5;
 // A better tone must lie this many bins away, and score this many times as well.
 constexpr int kTakeOverBins = 3;
 constexpr double kTakeOverScore = 3;
-// The noise beside the tone needs at least this many bins, and follows its measure with this
-// gain per frame.
-constexpr std::size_t kLeastSideBins = 8;
+// A retune: the tone followed falls silent and another, as strong, starts keying at once.
+// The operator moved the receiver (or the station its transmitter); the spectrum's 4 s
+// averages take seconds to tell, so this is looked for on the bins' levels over the latest
+// kRecentSeconds. A tone counts as silent after kQuietSeconds without a key-down frame (a
+// word space at 6 WPM is 1.2 s), a bin as keying from when its recent level passes
+// kRecentKeyedLevel (6 dB: a keyed carrier at 12 dB and half its time down) until it falls
+// under kRecentQuietLevel (near the noise: its word spaces do not end it). The new tone must
+// have started keying within kStepMarginSeconds of the old one's last key-down (another
+// station keying all along does not take over in the beacon's pauses), be kQuietOver times
+// as strong lately as the old tone's bins and at least kQuietShare of the old tone's level
+// (a codec's artefacts, appearing where the tone leaves bits free, are weaker), and stay so
+// for kQuietBetterForSeconds.
+constexpr double kRecentSeconds = 0.5;
+constexpr double kQuietSeconds = 1.5;
+constexpr double kRecentKeyedLevel = 4.0;
+constexpr double kRecentQuietLevel = 1.5;
+constexpr double kStepMarginSeconds = 0.5;
+constexpr double kQuietOver = 4.0;
+constexpr double kQuietShare = 0.5;
+constexpr double kQuietBetterForSeconds = 0.5;
+// The noise beside the tone follows its measure with this gain per frame.
 constexpr double kNoiseGain = 0.15;
 // A clean synthetic tone has next to no noise: the signal-to-noise ratio is capped at 60 dB...
 constexpr double kLeastNoiseShare = 1e-6;
@@ -139,6 +148,8 @@ ToneTracker::ToneTracker(double hintHz, double maxHz)
     power_.assign(bins, 0);
     mean1_.assign(bins, 0);
     meanLevel_.assign(bins, 0);
+    recentLevel_.assign(bins, 0);
+    activeSince_.assign(bins, -1);
     mean2_.assign(bins, 0);
     score_.assign(bins, 0);
     tone_ = hintHz_ > 0 ? hintHz_ : kDefaultToneHz;
@@ -147,36 +158,11 @@ ToneTracker::ToneTracker(double hintHz, double maxHz)
 ToneTracker::~ToneTracker() = default;
 
 double ToneTracker::peakNear(double hz, double& peakPower) const {
-    const int centre = static_cast<int>(std::lround(hz / binHz()));
-    int best = -1;
-    for (int k = std::max(firstBin_ + 1, centre - 3); k <= std::min(lastBin_ - 1, centre + 3); ++k)
-        if (best < 0 || power_[k] > power_[best])
-            best = k;
-    if (best < 0) {
-        peakPower = 0;
-        return hz;
-    }
-    peakPower = power_[best];
-    const double l = std::log(power_[best - 1] + 1e-30);
-    const double c = std::log(power_[best] + 1e-30);
-    const double r = std::log(power_[best + 1] + 1e-30);
-    const double den = l - 2 * c + r;
-    double offset = den < 0 ? 0.5 * (l - r) / den : 0;
-    offset = std::clamp(offset, -0.5, 0.5);
-    return (best + offset) * binHz();
+    return strongestPeakNear(power_, firstBin_, lastBin_, binHz(), hz, peakPower);
 }
 
 double ToneTracker::plateauCentre(int bestBin) const {
-    // A clean keyed tone scores alike over its main lobe and more (the levels are capped):
-    // the middle of the bins that score nearly as well as the best is its frequency.
-    const double top = score_[bestBin];
-    int lo = bestBin;
-    int hi = bestBin;
-    while (lo > firstBin_ && bestBin - lo < kPlateauBins && score_[lo - 1] >= kPlateauShare * top)
-        --lo;
-    while (hi < lastBin_ && hi - bestBin < kPlateauBins && score_[hi + 1] >= kPlateauShare * top)
-        ++hi;
-    return 0.5 * (lo + hi) * binHz();
+    return scorePlateauCentre(score_, firstBin_, lastBin_, bestBin, binHz());
 }
 
 double ToneTracker::toneAround(int bestBin, double floor) const {
@@ -247,6 +233,11 @@ void ToneTracker::analyse(const float* window) {
         const double q = noise ? 1.0 : std::min(power_[k] / floor, kLevelCap);
         const double level = noise ? 1.0 : power_[k] / floor;
         meanLevel_[k] += alpha * (level - meanLevel_[k]);
+        recentLevel_[k] += kHop / ToneTracker::kRate / kRecentSeconds * (level - recentLevel_[k]);
+        if (recentLevel_[k] < kRecentQuietLevel)
+            activeSince_[k] = -1;
+        else if (activeSince_[k] < 0 && recentLevel_[k] > kRecentKeyedLevel)
+            activeSince_[k] = frames_;
         mean1_[k] += alpha * (q - mean1_[k]);
         mean2_[k] += alpha * (q * q - mean2_[k]);
     }
@@ -257,6 +248,7 @@ void ToneTracker::analyse(const float* window) {
     // Excess variance over what a steady carrier of the same mean power would show: a keyed
     // carrier has plenty, a steady one and plain noise none.
     int bestBin = firstBin_;
+    int quietBin = -1;
     for (int k = firstBin_; k <= lastBin_; ++k) {
         double s = 0;
         double level = 0;
@@ -282,6 +274,9 @@ void ToneTracker::analyse(const float* window) {
         score_[k] = s;
         if (s > score_[bestBin] && !others_.setAsideAt(k * binHz(), frames_))
             bestBin = k;
+        if (s > kLockScore && (quietBin < 0 || recentLevel_[k] > recentLevel_[quietBin]) &&
+            !others_.setAsideAt(k * binHz(), frames_))
+            quietBin = k;
     }
 
     const double warmFrames = kWarmSeconds * kRate / kHop;
@@ -290,6 +285,7 @@ void ToneTracker::analyse(const float* window) {
             tone_ = toneAround(bestBin, floorAt(bestBin));
             locked_ = true;
             foundAt_ = frames_;
+            lastKeyed_ = frames_;
             foundReach_ = kHistory;
             backfill(toneHistory_, foundReach_, tone_);
         } else if (frames_ >= warmFrames) {
@@ -305,6 +301,7 @@ void ToneTracker::analyse(const float* window) {
         if (level > kTrackPower && level >= kFullFrame * peakLevel_) {
             const double e = hz - tone_;
             tone_ += kTrackGain * e;
+            lastKeyed_ = frames_;
             const double most = kMaxDriftHzPerSecond * kHop / kRate;
             drift_ = std::clamp((1 - kDriftLeak) * drift_ +
                                     kDriftGain * std::clamp(e, -kDriftErrorHz, kDriftErrorHz),
@@ -341,23 +338,45 @@ void ToneTracker::analyse(const float* window) {
             trailHigh = std::max(trailHigh, t);
         }
         const double reach = kTakeOverBins * binHz();
-        if ((centre < trailLow - reach || centre > trailHigh + reach) &&
-            score_[bestBin] > kLockScore && !others_.keptAsideNear(centre) &&
-            (setAside || (score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
-                          strongest(bestBin) > strongest(here))))
+        const auto offTrail = [&](double hz) {
+            return hz < trailLow - reach || hz > trailHigh + reach;
+        };
+        const auto recentStrongest = [this](int k) {
+            double m = 0;
+            for (int d = -1; d <= 1; ++d)
+                m = std::max(m, recentLevel_[std::clamp(k + d, firstBin_, lastBin_)]);
+            return m;
+        };
+        const bool quiet = frames_ - lastKeyed_ > kQuietSeconds * kRate / kHop && quietBin >= 0 &&
+                           offTrail(plateauCentre(quietBin)) &&
+                           !others_.keptAsideNear(plateauCentre(quietBin)) &&
+                           recentStrongest(quietBin) > kRecentKeyedLevel &&
+                           recentStrongest(quietBin) > kQuietOver * recentStrongest(here) &&
+                           recentStrongest(quietBin) > kQuietShare * strongest(here) &&
+                           activeSince_[quietBin] >= lastKeyed_ - kStepMarginSeconds * kRate / kHop;
+        if (quiet)
+            ++betterFor_;
+        else if (offTrail(centre) && score_[bestBin] > kLockScore &&
+                 !others_.keptAsideNear(centre) &&
+                 (setAside || (score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
+                               strongest(bestBin) > strongest(here))))
             ++betterFor_;
         else
             betterFor_ = 0;
-        const double found = betterFor_ > kBetterForSeconds * kRate / kHop
-                                 ? toneAround(bestBin, floorAt(bestBin))
-                                 : 0;
+        const int candidate = quiet ? quietBin : bestBin;
+        const double needed = quiet ? kQuietBetterForSeconds : kBetterForSeconds;
+        const double found =
+            betterFor_ > needed * kRate / kHop ? toneAround(candidate, floorAt(candidate)) : 0;
         if (found > 0 && others_.keptAsideNear(found))
             betterFor_ = 0;
         else if (found > 0) {
             tone_ = found;
             drift_ = 0;
             foundAt_ = frames_;
-            foundReach_ = static_cast<int>(kTakeOverReachSeconds * kRate / kHop);
+            // After a retune the new tone holds from the old one's last key-down on.
+            foundReach_ = quiet ? static_cast<int>(frames_ - lastKeyed_ - 1)
+                                : static_cast<int>(kTakeOverReachSeconds * kRate / kHop);
+            lastKeyed_ = frames_;
             backfill(toneHistory_, foundReach_, tone_);
             betterFor_ = 0;
         } else if (frames_ - foundAt_ < kSettleSeconds * kRate / kHop) {
@@ -367,37 +386,9 @@ void ToneTracker::analyse(const float* window) {
         }
     }
 
-    // Noise beside the tone, per real sample. Where a receiver's filter leaves bins beside
-    // the tone near silence (a CW filter, or its skirts), only the bins whose own floor is
-    // about that close around the tone count; with none of them, the floors close around the
-    // tone, outside the keyed carrier's main lobe, give the noise.
-    double close = 0;
-    if (floors_.known()) {
-        scratch_.clear();
-        for (int k = firstBin_; k <= lastBin_; ++k) {
-            const double off = std::abs(k * binHz() - tone_);
-            if (off >= kCloseNear && off <= kCloseFar)
-                scratch_.push_back(static_cast<float>(std::exp(floors_.logFloor[k])));
-        }
-        if (!scratch_.empty()) {
-            mid = scratch_.begin() + scratch_.size() / 2;
-            std::nth_element(scratch_.begin(), mid, scratch_.end());
-            close = *mid;
-        }
-    }
-    scratch_.clear();
-    for (int k = firstBin_; k <= lastBin_; ++k) {
-        const double off = std::abs(k * binHz() - tone_);
-        if (off >= kSideNear && off <= kSideFar &&
-            std::exp(floors_.logFloor[k]) >= kFilteredSide * close)
-            scratch_.push_back(power_[k]);
-    }
-    double side = close > 0 ? close : bandFloor;
-    if (scratch_.size() >= kLeastSideBins) {
-        mid = scratch_.begin() + scratch_.size() / 2;
-        std::nth_element(scratch_.begin(), mid, scratch_.end());
-        side = std::max<double>(*mid / std::log(2.0), least);
-    }
+    // Noise beside the tone, per real sample.
+    const double side = noiseBesideTone(power_, floors_, firstBin_, lastBin_, binHz(), tone_,
+                                        bandFloor, least, scratch_);
     const double perSample = side / windowPower_;
     // Followed smoothly, but a rise no noise fluctuation makes (from digital silence to a
     // receiver's noise, say) is followed at once: until the estimate caught up, plain noise
@@ -443,10 +434,18 @@ double ToneTracker::smoothToneAt(std::int64_t frame) const {
     const std::int64_t oldest = std::max<std::int64_t>(0, frames_ - kHistory);
     const std::int64_t first = std::clamp<std::int64_t>(frame - kSmoothFrames, oldest, frames_ - 1);
     const std::int64_t last = std::clamp<std::int64_t>(frame + kSmoothFrames, oldest, frames_ - 1);
+    // A step (a retune, a tone taken over) is kept sharp: only frames near this frame's
+    // tone are averaged.
+    const double here =
+        toneHistory_[std::clamp<std::int64_t>(frame, oldest, frames_ - 1) % kHistory];
     double sum = 0;
+    int count = 0;
     for (std::int64_t f = first; f <= last; ++f)
-        sum += toneHistory_[f % kHistory];
-    return sum / double(last - first + 1);
+        if (const double t = toneHistory_[f % kHistory]; std::abs(t - here) < kStepHz) {
+            sum += t;
+            ++count;
+        }
+    return count > 0 ? sum / count : here;
 }
 
 double ToneTracker::noiseAt(std::int64_t frame) const {

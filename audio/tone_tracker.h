@@ -75,7 +75,10 @@ private:
     std::vector<float> power_;
     std::vector<float> scratch_;
     std::vector<double> mean1_;
-    std::vector<double> meanLevel_; // as mean1_, without the cap
+    std::vector<double> meanLevel_;         // as mean1_, without the cap
+    std::vector<double> recentLevel_;       // as meanLevel_, over the latest half second
+    std::vector<std::int64_t> activeSince_; // frame each bin started keying; -1: quiet
+    std::int64_t lastKeyed_ = 0;            // the followed tone's latest key-down frame
     std::vector<double> mean2_;
     std::vector<double> score_;
     BinFloors floors_;

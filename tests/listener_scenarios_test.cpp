@@ -292,6 +292,13 @@ std::vector<Scenario> scenarios() {
          .lines = randomBeaconLines(23, 5),
          .seed = 23,
          .demand = cerAtMost(0.02)},
+        // The receiver retuned in the middle of lines, by 120 Hz up and by 250 Hz down: the
+        // tone moves with it at once, and no more than a character is lost at a step.
+        {.name = "retune_steps_0db",
+         .options = {.snrDb = 0, .retunes = {{8, 120}, {20, -250}}},
+         .lines = randomBeaconLines(24, 4),
+         .seed = 24,
+         .demand = cerAtMost(0.04)},
         impaired("frames_agc_interferer_0db", 0, 0, true, -200, 0.05),
         impaired("frames_interferer_minus3db", -3, 0, false, 120, 0.05),
 

@@ -87,6 +87,33 @@ TEST(ToneSearch, FollowsADopplerCurveThroughThePausesBetweenLines) {
     }
 }
 
+TEST(ToneSearch, FollowsARetuneWithinSeconds) {
+    // The receiver retuned by 120 Hz up and 250 Hz down in the middle of lines: the tone
+    // moves with it within two seconds, and holds the new tone from the step on.
+    synth::SynthOptions o;
+    o.snrDb = 0;
+    o.retunes = {{8, 120}, {20, -250}};
+    const synth::Signal s = synth::synthesize(synth::randomBeaconLines(31, 3), o, 31);
+    ToneTracker tracker(0, 3500);
+    const auto frameAt = [](double seconds) {
+        return ToneTracker::frameAt(std::llround(seconds * ToneTracker::kRate));
+    };
+    std::size_t at = 0;
+    const auto trackTo = [&](double seconds) {
+        for (;
+             at + ToneTracker::kFftSize <= std::min(s.samples.size(), std::size_t(seconds * 8000));
+             at += ToneTracker::kHop)
+            tracker.analyse(s.samples.data() + at);
+    };
+    const struct { double at, before, after; } steps[] = {{8, 1000, 1120}, {20, 1120, 870}};
+    for (const auto& step : steps) {
+        trackTo(step.at + 2.5);
+        EXPECT_NEAR(tracker.currentTone(), step.after, 5.0) << "after the step at " << step.at;
+        EXPECT_NEAR(tracker.toneAt(frameAt(step.at - 0.3)), step.before, 5.0) << step.at;
+        EXPECT_NEAR(tracker.toneAt(frameAt(step.at + 0.3)), step.after, 5.0) << step.at;
+    }
+}
+
 TEST(ToneSearch, NoiseAloneLocksOnNothing) {
     synth::SynthOptions o;
     o.snrDb = 0;
