@@ -327,18 +327,24 @@ void ToneTracker::analyse(const float* window) {
         const bool setAside = others_.setAsideAt(tone_, frames_);
         const double centre = plateauCentre(bestBin);
         // The averages lag a drifting tone: a peak left on the tone's own trail over their
-        // time is the tone followed, not another.
-        double trailLow = tone_;
-        double trailHigh = tone_;
-        const std::int64_t trail = std::min<std::int64_t>(
-            {frames_, kHistory, static_cast<std::int64_t>(kSearchSeconds * kRate / kHop)});
-        for (std::int64_t i = 1; i <= trail; ++i) {
-            const double t = toneHistory_[(frames_ - i) % kHistory];
-            trailLow = std::min(trailLow, t);
-            trailHigh = std::max(trailHigh, t);
-        }
+        // time is the tone followed, not another. (The trail is looked up only for a peak
+        // away from the tone.)
         const double reach = kTakeOverBins * binHz();
+        double trailLow = 0;
+        double trailHigh = -1;
         const auto offTrail = [&](double hz) {
+            if (std::abs(hz - tone_) <= reach)
+                return false;
+            if (trailHigh < trailLow) {
+                trailLow = trailHigh = tone_;
+                const std::int64_t trail = std::min<std::int64_t>(
+                    {frames_, kHistory, static_cast<std::int64_t>(kSearchSeconds * kRate / kHop)});
+                for (std::int64_t i = 1; i <= trail; ++i) {
+                    const double t = toneHistory_[(frames_ - i) % kHistory];
+                    trailLow = std::min(trailLow, t);
+                    trailHigh = std::max(trailHigh, t);
+                }
+            }
             return hz < trailLow - reach || hz > trailHigh + reach;
         };
         const auto recentStrongest = [this](int k) {
