@@ -15,8 +15,13 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kLowPassHz = 70;
 // The limiter: far above any real carrier (it would be over 55 dB above the noise in 1 Hz),
 // it keeps a burst of clicks, or a level the noise estimate has not caught up with yet,
-// from outweighing a whole line.
+// from outweighing a whole line. It holds the low-passed samples: before the low-pass, a
+// carrier 20 dB over the beacon and a few hundred Hz away was still in them, and clipping
+// the two together put the beacon's keying into its word spaces.
 constexpr double kLimit = 30;
+// Samples are held to this before the low-pass (and so well within a float's range in its
+// sums): it is far above the limit, so no burst is lessened by it.
+constexpr double kSafeMagnitude = 1e20;
 // Noise variances below this count as this (a float's range).
 constexpr double kLeastNoise = 1e-30;
 
@@ -45,14 +50,23 @@ const std::vector<float>& lowPassTaps() {
     return taps;
 }
 
-// One decimated sample made safe: non-finite values become 0, and the limiter holds it.
-std::complex<float> limited(std::complex<double> y) {
+// One decimated sample made safe for the low-pass: non-finite values become 0, and none
+// is larger than kSafeMagnitude.
+std::complex<float> finite(std::complex<double> y) {
     if (!std::isfinite(y.real()) || !std::isfinite(y.imag()))
         return 0;
     const double magnitude = std::abs(y);
-    if (magnitude > kLimit)
-        y *= kLimit / magnitude;
+    if (magnitude > kSafeMagnitude)
+        y *= kSafeMagnitude / magnitude;
     return std::complex<float>(y);
+}
+
+// The limiter holds a low-passed sample.
+std::complex<float> limited(std::complex<float> y) {
+    const float magnitude = std::abs(y);
+    if (magnitude > kLimit)
+        y *= static_cast<float>(kLimit) / magnitude;
+    return y;
 }
 
 // The factor that gives a decimated sample unit noise variance, from the noise variance of
@@ -89,7 +103,7 @@ bool BasebandMixer::push(std::int64_t index, float x, std::complex<float>& out) 
     // An impulse outweighs the tone in its block; a clean element's edge, whose keying
     // spreads a little power beside the tone, does not.
     const bool couldBeImpulse = unexplained > toneShare;
-    out = lowPass(blanker_.push(limited(sum_ * scale_), beside, couldBeImpulse));
+    out = limited(lowPass(blanker_.push(finite(sum_ * scale_), beside, couldBeImpulse)));
     sum_ = 0;
     energy_ = 0;
     summed_ = 0;

@@ -1,7 +1,7 @@
 // The stage between the spectrum and the decoder: the audio mixed down by the tracked tone
 // to complex baseband at 0 Hz, decimated, scaled to unit noise variance by the tracked
-// noise, limited against bursts, static crashes blanked, and low-passed to the keying's
-// sidebands. The same mixer serves the stream as it comes and a stretch mixed again from
+// noise, static crashes blanked, low-passed to the keying's sidebands, and limited against
+// bursts. The same mixer serves the stream as it comes and a stretch mixed again from
 // the kept samples.
 #pragma once
 

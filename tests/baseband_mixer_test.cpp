@@ -1,5 +1,6 @@
 // Tests of the baseband mixer: a carrier at the tracked tone comes out at 0 Hz with a steady
-// level over noise of unit variance; a carrier far off the tone is stopped by the low-pass;
+// level over noise of unit variance; a carrier far off the tone is stopped by the low-pass,
+// and a strong one leaves the tone's level as it was;
 // mixing again from the kept samples gives the same levels as the stream did; samples no
 // longer kept or not yet mixed are refused.
 #include "audio/baseband_mixer.h"
@@ -28,7 +29,8 @@ struct Mixed {
     std::int64_t mixed = 0;
 };
 
-std::unique_ptr<Mixed> mix(double hz, double amplitude, double noise, double seconds) {
+std::unique_ptr<Mixed> mix(double hz, double amplitude, double noise, double seconds,
+                           double otherHz = 0, double otherAmplitude = 0) {
     auto m = std::make_unique<Mixed>();
     BasebandMixer mixer(m->tracker);
     std::mt19937 rng(3);
@@ -39,9 +41,12 @@ std::unique_ptr<Mixed> mix(double hz, double amplitude, double noise, double sec
         v = gauss(rng);
     for (std::int64_t i = 0; i < n; ++i) {
         const double t = double(i) / ToneTracker::kRate;
-        m->ring.push(static_cast<float>(amplitude * std::cos(2 * std::numbers::pi * hz * t)) +
-                     gauss(rng));
-        if (i + 1 >= ToneTracker::kFftSize && (i + 1 - ToneTracker::kFftSize) % ToneTracker::kHop == 0)
+        m->ring.push(
+            static_cast<float>(amplitude * std::cos(2 * std::numbers::pi * hz * t) +
+                               otherAmplitude * std::cos(2 * std::numbers::pi * otherHz * t)) +
+            gauss(rng));
+        if (i + 1 >= ToneTracker::kFftSize &&
+            (i + 1 - ToneTracker::kFftSize) % ToneTracker::kHop == 0)
             m->tracker.analyse(heard.data() + (i + 1 - ToneTracker::kFftSize));
         while (m->ring.total() - m->mixed > 24000) {
             std::complex<float> y;
@@ -84,6 +89,13 @@ TEST(BasebandMixer, ACarrierFarFromTheToneIsStopped) {
     // passed): only the noise is left.
     const auto off = mix(1300, 0.2, 1e-4, 12);
     EXPECT_NEAR(meanPower(off->baseband, 500, 4000, 30), 1.0, 0.3);
+}
+
+TEST(BasebandMixer, AStrongCarrierBesideTheToneLeavesTheToneAsItWas) {
+    // 300 Hz off and 40 dB over the tone: far over the limiter before the low-pass stops it.
+    // Clipped together, the tone all but vanished.
+    const auto both = mix(1000, 0.02, 1e-4, 12, 1300, 2.0);
+    EXPECT_NEAR(meanPower(both->baseband, 500, 4000), 16.0, 1.6);
 }
 
 TEST(BasebandMixer, MixingAgainGivesTheSameLevels) {

@@ -299,6 +299,12 @@ std::vector<Scenario> scenarios() {
          .lines = randomBeaconLines(24, 4),
          .seed = 24,
          .demand = cerAtMost(0.04)},
+        // A steady carrier 300 Hz below, 20 dB over the beacon heard at +10 dB.
+        {.name = "steady_carrier_20db_over_10db",
+         .options = {.snrDb = 10, .interfererOffsetHz = -300, .interfererDb = 20},
+         .lines = randomBeaconLines(25, 4),
+         .seed = 25,
+         .demand = cerAtMost(0.02)},
         impaired("frames_agc_interferer_0db", 0, 0, true, -200, 0.05),
         impaired("frames_interferer_minus3db", -3, 0, false, 120, 0.05),
 
