@@ -126,8 +126,9 @@ void BeaconListener::State::decode(long from, long to) {
         return;
     // Until a keyed tone is found the mixer is tuned to the band's best bin, which wanders
     // through noise and may settle on a steady carrier: what it gave is no line. (A line
-    // under way when the tone is found is decoded later, the tone known by then.)
-    if (!tracker->locked())
+    // under way when the tone is found is decoded later, the tone known by then.) A tone
+    // the operator gave is listened to from the start.
+    if (!tracker->locked() && hints.toneHz <= 0)
         return;
     std::vector<std::complex<float>> stretch;
     if (!policy.remixLines || !remixBaseband(*ring, *tracker, mixed, from, to, stretch)) {
