@@ -90,6 +90,10 @@ constexpr double kRecentSeconds = 0.5;
 constexpr double kQuietSeconds = 1.5;
 constexpr double kRecentKeyedLevel = 4.0;
 constexpr double kRecentQuietLevel = 1.5;
+// ...or, beside a strong tone, over this share of its strongest recent frame's level (20 dB
+// under it) and under this share (30 dB under it).
+constexpr double kRecentKeyedShare = 1e-2;
+constexpr double kRecentQuietShare = 1e-3;
 constexpr double kStepMarginSeconds = 0.5;
 constexpr double kQuietOver = 4.0;
 constexpr double kQuietShare = 0.5;
@@ -173,12 +177,6 @@ double ToneTracker::toneAround(int bestBin, double floor) const {
     return peak / floor > kTrackPower ? hz : centre;
 }
 
-void ToneTracker::backfill(std::vector<float>& history, int count, double value) {
-    count = static_cast<int>(std::min<std::int64_t>({count, frames_, kHistory}));
-    for (int i = 1; i <= count; ++i)
-        history[(frames_ - i) % kHistory] = static_cast<float>(value);
-}
-
 void ToneTracker::analyse(const float* window) {
     for (int i = 0; i < kFftSize; ++i)
         fft_->in[i] = window[i] * hann_[i];
@@ -227,6 +225,10 @@ void ToneTracker::analyse(const float* window) {
     };
 
     const double alpha = kHop / ToneTracker::kRate / kSearchSeconds;
+    // Beside a strong tone its keying's sidebands and the window's leakage stand well over
+    // the noise: the levels that count as keying and as quiet rise with the tone's own.
+    const double keyedLevel = std::max(kRecentKeyedLevel, kRecentKeyedShare * peakLevel_);
+    const double quietLevel = std::max(kRecentQuietLevel, kRecentQuietShare * peakLevel_);
     for (int k = firstBin_; k <= lastBin_; ++k) {
         const double floor = floorAt(k);
         const bool noise = asNoise || onSkirt(k);
@@ -234,9 +236,9 @@ void ToneTracker::analyse(const float* window) {
         const double level = noise ? 1.0 : power_[k] / floor;
         meanLevel_[k] += alpha * (level - meanLevel_[k]);
         recentLevel_[k] += kHop / ToneTracker::kRate / kRecentSeconds * (level - recentLevel_[k]);
-        if (recentLevel_[k] < kRecentQuietLevel)
+        if (recentLevel_[k] < quietLevel)
             activeSince_[k] = -1;
-        else if (activeSince_[k] < 0 && recentLevel_[k] > kRecentKeyedLevel)
+        else if (activeSince_[k] < 0 && recentLevel_[k] > keyedLevel)
             activeSince_[k] = frames_;
         mean1_[k] += alpha * (q - mean1_[k]);
         mean2_[k] += alpha * (q * q - mean2_[k]);
@@ -287,7 +289,7 @@ void ToneTracker::analyse(const float* window) {
             foundAt_ = frames_;
             lastKeyed_ = frames_;
             foundReach_ = kHistory;
-            backfill(toneHistory_, foundReach_, tone_);
+            toneHistory_.backfill(foundReach_, tone_);
         } else if (frames_ >= warmFrames) {
             tone_ = hintHz_ > 0 ? hintHz_ : bestBin * binHz();
         }
@@ -335,16 +337,9 @@ void ToneTracker::analyse(const float* window) {
         const auto offTrail = [&](double hz) {
             if (std::abs(hz - tone_) <= reach)
                 return false;
-            if (trailHigh < trailLow) {
-                trailLow = trailHigh = tone_;
-                const std::int64_t trail = std::min<std::int64_t>(
-                    {frames_, kHistory, static_cast<std::int64_t>(kSearchSeconds * kRate / kHop)});
-                for (std::int64_t i = 1; i <= trail; ++i) {
-                    const double t = toneHistory_[(frames_ - i) % kHistory];
-                    trailLow = std::min(trailLow, t);
-                    trailHigh = std::max(trailHigh, t);
-                }
-            }
+            if (trailHigh < trailLow)
+                toneHistory_.span(static_cast<std::int64_t>(kSearchSeconds * kRate / kHop), tone_,
+                                  trailLow, trailHigh);
             return hz < trailLow - reach || hz > trailHigh + reach;
         };
         const auto recentStrongest = [this](int k) {
@@ -383,12 +378,12 @@ void ToneTracker::analyse(const float* window) {
             foundReach_ = quiet ? static_cast<int>(frames_ - lastKeyed_ - 1)
                                 : static_cast<int>(kTakeOverReachSeconds * kRate / kHop);
             lastKeyed_ = frames_;
-            backfill(toneHistory_, foundReach_, tone_);
+            toneHistory_.backfill(foundReach_, tone_);
             betterFor_ = 0;
         } else if (frames_ - foundAt_ < kSettleSeconds * kRate / kHop) {
             // Settling on a tone just found: what it settles on holds for the frames it was
             // found for too.
-            backfill(toneHistory_, foundReach_ + static_cast<int>(frames_ - foundAt_), tone_);
+            toneHistory_.backfill(foundReach_ + (frames_ - foundAt_), tone_);
         }
     }
 
@@ -417,49 +412,26 @@ void ToneTracker::analyse(const float* window) {
                      : typical;
     }
 
-    toneHistory_[frames_ % kHistory] = static_cast<float>(tone_);
-    noiseHistory_[frames_ % kHistory] = static_cast<float>(noise_);
+    toneHistory_.record(tone_);
+    noiseHistory_.record(noise_);
     // The first noise measured with the bins' floors holds for the frames before them too:
     // beside the tone alone, a filtered receiver's noise would have seemed far too low there.
     if (floorsJustStarted)
-        backfill(noiseHistory_, BinFloors::kFirstFrames, noise_);
+        noiseHistory_.backfill(BinFloors::kFirstFrames, noise_);
     ++frames_;
 }
 
 double ToneTracker::toneAt(std::int64_t frame) const {
-    if (frames_ == 0)
-        return tone_;
-    frame =
-        std::clamp<std::int64_t>(frame, std::max<std::int64_t>(0, frames_ - kHistory), frames_ - 1);
-    return toneHistory_[frame % kHistory];
+    return toneHistory_.at(frame, tone_);
 }
 
 double ToneTracker::smoothToneAt(std::int64_t frame) const {
-    if (frames_ == 0)
-        return tone_;
-    const std::int64_t oldest = std::max<std::int64_t>(0, frames_ - kHistory);
-    const std::int64_t first = std::clamp<std::int64_t>(frame - kSmoothFrames, oldest, frames_ - 1);
-    const std::int64_t last = std::clamp<std::int64_t>(frame + kSmoothFrames, oldest, frames_ - 1);
-    // A step (a retune, a tone taken over) is kept sharp: only frames near this frame's
-    // tone are averaged.
-    const double here =
-        toneHistory_[std::clamp<std::int64_t>(frame, oldest, frames_ - 1) % kHistory];
-    double sum = 0;
-    int count = 0;
-    for (std::int64_t f = first; f <= last; ++f)
-        if (const double t = toneHistory_[f % kHistory]; std::abs(t - here) < kStepHz) {
-            sum += t;
-            ++count;
-        }
-    return count > 0 ? sum / count : here;
+    // A step (a retune, a tone taken over) is kept sharp.
+    return toneHistory_.smoothAt(frame, kSmoothFrames, kStepHz, tone_);
 }
 
 double ToneTracker::noiseAt(std::int64_t frame) const {
-    if (frames_ == 0)
-        return 1;
-    frame =
-        std::clamp<std::int64_t>(frame, std::max<std::int64_t>(0, frames_ - kHistory), frames_ - 1);
-    return noiseHistory_[frame % kHistory];
+    return noiseHistory_.at(frame, 1);
 }
 
 } // namespace kestavo::audio

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/bin_floors.h"
+#include "audio/frame_history.h"
 #include "audio/other_stations.h"
 
 #include <algorithm>
@@ -101,10 +102,8 @@ private:
     // Ring of per-frame results: 131 s, as long as the longest line is kept for mixing it
     // again.
     static constexpr int kHistory = 8192;
-    std::vector<float> toneHistory_;
-    std::vector<float> noiseHistory_;
-    /// Writes `value` into the latest `count` frames before this one of a history ring.
-    void backfill(std::vector<float>& history, int count, double value);
+    FrameHistory toneHistory_;
+    FrameHistory noiseHistory_;
     double binHz() const { return kRate / kFftSize; }
     double peakNear(double hz, double& peakPower) const;
     double plateauCentre(int bestBin) const;

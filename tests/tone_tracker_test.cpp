@@ -1,5 +1,6 @@
 // Tests of the tone search and tracking: it finds a keyed carrier anywhere in the band,
 // passes over a steady one, follows a drift and measures the noise beside the tone.
+#include "audio/frame_history.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/receiver_zoo.h"
 #include "audio/tone_tracker.h"
@@ -89,29 +90,61 @@ TEST(ToneSearch, FollowsADopplerCurveThroughThePausesBetweenLines) {
 
 TEST(ToneSearch, FollowsARetuneWithinSeconds) {
     // The receiver retuned by 120 Hz up and 250 Hz down in the middle of lines: the tone
-    // moves with it within two seconds, and holds the new tone from the step on.
-    synth::SynthOptions o;
-    o.snrDb = 0;
-    o.retunes = {{8, 120}, {20, -250}};
-    const synth::Signal s = synth::synthesize(synth::randomBeaconLines(31, 3), o, 31);
-    ToneTracker tracker(0, 3500);
-    const auto frameAt = [](double seconds) {
-        return ToneTracker::frameAt(std::llround(seconds * ToneTracker::kRate));
-    };
-    std::size_t at = 0;
-    const auto trackTo = [&](double seconds) {
-        for (;
-             at + ToneTracker::kFftSize <= std::min(s.samples.size(), std::size_t(seconds * 8000));
-             at += ToneTracker::kHop)
-            tracker.analyse(s.samples.data() + at);
-    };
-    const struct { double at, before, after; } steps[] = {{8, 1000, 1120}, {20, 1120, 870}};
-    for (const auto& step : steps) {
-        trackTo(step.at + 2.5);
-        EXPECT_NEAR(tracker.currentTone(), step.after, 5.0) << "after the step at " << step.at;
-        EXPECT_NEAR(tracker.toneAt(frameAt(step.at - 0.3)), step.before, 5.0) << step.at;
-        EXPECT_NEAR(tracker.toneAt(frameAt(step.at + 0.3)), step.after, 5.0) << step.at;
+    // moves with it within two seconds, and holds the new tone from the step on. At +20 dB
+    // the old tone's sidebands reach over the new one's bins.
+    for (double snr : {0.0, 20.0}) {
+        synth::SynthOptions o;
+        o.snrDb = snr;
+        o.retunes = {{8, 120}, {20, -250}};
+        const synth::Signal s = synth::synthesize(synth::randomBeaconLines(31, 3), o, 31);
+        ToneTracker tracker(0, 3500);
+        const auto frameAt = [](double seconds) {
+            return ToneTracker::frameAt(std::llround(seconds * ToneTracker::kRate));
+        };
+        std::size_t at = 0;
+        const auto trackTo = [&](double seconds) {
+            for (; at + ToneTracker::kFftSize <=
+                   std::min(s.samples.size(), std::size_t(seconds * 8000));
+                 at += ToneTracker::kHop)
+                tracker.analyse(s.samples.data() + at);
+        };
+        const struct { double at, before, after; } steps[] = {{8, 1000, 1120}, {20, 1120, 870}};
+        for (const auto& step : steps) {
+            trackTo(step.at + 2.5);
+            EXPECT_NEAR(tracker.currentTone(), step.after, 5.0)
+                << "after the step at " << step.at << " at " << snr << " dB";
+            EXPECT_NEAR(tracker.toneAt(frameAt(step.at - 0.3)), step.before, 5.0)
+                << step.at << " at " << snr << " dB";
+            EXPECT_NEAR(tracker.toneAt(frameAt(step.at + 0.3)), step.after, 5.0)
+                << step.at << " at " << snr << " dB";
+        }
     }
+}
+
+TEST(FrameHistory, KeepsTheLatestFramesAndWritesBackOverThem) {
+    FrameHistory h(4);
+    EXPECT_EQ(h.at(0, 7.0), 7.0); // nothing recorded yet
+    for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0})
+        h.record(v);
+    EXPECT_EQ(h.at(5, 0), 6.0);
+    EXPECT_EQ(h.at(0, 0), 3.0); // frame 0 is no longer kept: the oldest kept stands in
+    EXPECT_EQ(h.at(99, 0), 6.0);
+    h.backfill(10, 9.0); // only the four kept frames
+    EXPECT_EQ(h.at(2, 0), 9.0);
+    EXPECT_EQ(h.at(5, 0), 9.0);
+    h.record(1.0);
+    double low = 0, high = 0;
+    h.span(2, 5.0, low, high);
+    EXPECT_EQ(low, 1.0);
+    EXPECT_EQ(high, 9.0);
+}
+
+TEST(FrameHistory, SmoothingKeepsAStepSharp) {
+    FrameHistory h(64);
+    for (int f = 0; f < 40; ++f)
+        h.record(f < 20 ? 1000.0 + (f % 2) : 1200.0 + (f % 2));
+    EXPECT_NEAR(h.smoothAt(19, 8, 20, 0), 1000.5, 0.1);
+    EXPECT_NEAR(h.smoothAt(20, 8, 20, 0), 1200.5, 0.1);
 }
 
 TEST(ToneSearch, NoiseAloneLocksOnNothing) {
