@@ -53,6 +53,13 @@ std::string readText(const fs::path& p) {
     return s.str();
 }
 
+// A truth's prosign, written <SK>, as its letters: the folder's README has it printed SK as
+// well, and so does our decoder.
+std::string prosignsAsLetters(std::string truth) {
+    std::erase_if(truth, [](char c) { return c == '<' || c == '>'; });
+    return truth;
+}
+
 Described describedAs(const std::string& file) {
     for (const Described& d : kDescribed)
         if (file == d.file)
@@ -75,10 +82,10 @@ void recordings(const BenchSettings& s) {
     std::sort(files.begin(), files.end());
 
     std::printf("\n== Real recordings in %s\n", fs::weakly_canonical(s.recordings).c_str());
-    std::printf("   CER against the truth (.txt): blanks removed, upper case, edit distance "
-                "over the truth's\n   characters (\"truth\"); ours not told the tone or speed, "
-                "multimon-ng band-passed around\n   the tone and told the speed that the "
-                "folder's README gives; \"heard\": characters ours printed\n");
+    std::printf("   CER against the truth (.txt): blanks removed, upper case, a prosign <SK> as "
+                "SK, edit distance\n   over the truth's characters (\"truth\"); ours not told the "
+                "tone or speed, multimon-ng\n   band-passed around the tone and told the speed "
+                "that the folder's README gives; \"heard\":\n   characters ours printed\n");
     std::printf("  %-30s %5s  %10s  %17s  %5s  %s\n", "recording", "truth", "ours CER %",
                 "multimon-ng CER %", "heard", "in the noise at the end");
     struct Row {
@@ -96,7 +103,7 @@ void recordings(const BenchSettings& s) {
         truthFile.replace_extension(".txt");
         char buf[64];
         if (fs::exists(truthFile)) {
-            const std::string truth = readText(truthFile);
+            const std::string truth = prosignsAsLetters(readText(truthFile));
             const CharacterErrors e = characterErrors(truth, h.text);
             r.truth = std::to_string(e.sent);
             std::snprintf(buf, sizeof buf, "%.1f", 100 * e.rate());
