@@ -34,6 +34,9 @@ constexpr double kDriftGain = 0.001;
 constexpr double kDriftLeak = 0.002;
 constexpr double kDriftErrorHz = 5;
 constexpr double kMaxDriftHzPerSecond = 50;
+// Without key-down frames the drift fades over this long (s): through a pause between lines,
+// not for minutes of noise.
+constexpr double kDriftHoldSeconds = 10;
 // The strongest recent frame's level decays by this each frame (by half in about 2 s).
 constexpr double kPeakLevelDecay = 0.995;
 // Frames at least this share of that level count as key-down all through.
@@ -308,9 +311,13 @@ void ToneTracker::analyse(const float* window) {
             drift_ = std::clamp((1 - kDriftLeak) * drift_ +
                                     kDriftGain * std::clamp(e, -kDriftErrorHz, kDriftErrorHz),
                                 -most, most);
+        } else {
+            // Without key-down frames the drift fades over kDriftHoldSeconds: a Doppler curve
+            // goes on while the beacon is silent, but a drift learnt wrongly (from noise)
+            // must not carry the tone away.
+            drift_ *= 1 - kHop / kRate / kDriftHoldSeconds;
         }
-        // The drift carries the tone on between elements and lines too: a Doppler curve goes
-        // on while the beacon is silent.
+        // The drift carries the tone on between elements and lines too.
         tone_ += drift_;
         tone_ = std::clamp(tone_, firstBin_ * binHz(), lastBin_ * binHz());
         const int here = static_cast<int>(std::lround(tone_ / binHz()));

@@ -6,6 +6,7 @@
 #include "audio/audio_file.h"
 #include "audio/listener.h"
 #include "audio/synth/beacon_synth.h"
+#include "audio/synth/receiver_zoo.h"
 #include "audio/synth/recording_writer.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +373,18 @@ TEST(Listener, ReportsToneAndSpeedOnceItHearsALine) {
     EXPECT_EQ(pushAndCollect(listener, s.samples, s.samples.size()).lines.size(), 2u);
     EXPECT_NEAR(listener.toneHz(), 850, 5);
     EXPECT_NEAR(listener.wpm(), 18, 1.5);
+}
+
+// Ten minutes of noise behind a 500 Hz CW filter: the search settles on the noise now and
+// then, and a drift learnt there once carried the tone on, out of the passband into the
+// filter's silence, where the noise was read as hundreds of characters.
+TEST(Listener, ADriftLearntInNoiseFades) {
+    const Signal s = noiseOnly(600, receiverCondition("cw500-skirts"), 0, 101);
+    BeaconListener listener(s.sampleRate);
+    listener.push(s.samples.data(), s.samples.size());
+    listener.finish();
+    for (const HeardLine& l : listener.takeLines())
+        ADD_FAILURE() << l.startSeconds << " s: " << l.text;
 }
 
 TEST(Listener, AnyBlockSizeGivesTheSameLines) {

@@ -72,7 +72,8 @@ TEST(ToneSearch, FollowsADrift) {
 
 TEST(ToneSearch, FollowsADopplerCurveThroughThePausesBetweenLines) {
     // 30 Hz/s at mid-pass: the tone moves some 80 Hz during a pause between lines, and
-    // the spectrum's averages trail behind it.
+    // the spectrum's averages trail behind it. Within 10 Hz it is followed (a line mixed
+    // 10 Hz off is still heard); lost, it was 40 to 200 Hz off.
     const synth::ReceiverCondition c = synth::receiverCondition("s-curve-30hz/s-1000hz");
     const synth::Signal s = synth::synthesize(synth::randomBeaconLines(31, 5), c, 0, 31);
     ToneTracker tracker(0, 3500);
@@ -83,7 +84,7 @@ TEST(ToneSearch, FollowsADopplerCurveThroughThePausesBetweenLines) {
             const double truth =
                 c.options.toneHz + synth::dopplerOffset(c.options.sCurve, t, seconds);
             const auto frame = ToneTracker::frameAt(std::llround(t * ToneTracker::kRate));
-            EXPECT_NEAR(tracker.toneAt(frame), truth, 6.0) << "at " << t << " s";
+            EXPECT_NEAR(tracker.toneAt(frame), truth, 10.0) << "at " << t << " s";
         }
     }
 }
