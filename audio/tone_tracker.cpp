@@ -4,7 +4,7 @@
 #include "audio/hann_window.h"
 #include "audio/search_band.h"
 #include "audio/side_noise.h"
-#include "audio/spectrum_peaks.h"
+#include "audio/bin_peaks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-// Reading a tone's frequency off one spectrum frame, and off the keyed-carrier scores.
+// Reading a tone's frequency off one frame's FFT bins, and off the keyed-carrier scores.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,5 @@
-// Peaks and plateaus in a spectrum frame.
-#include "audio/spectrum_peaks.h"
+// Peaks and plateaus among one frame's FFT bins.
+#include "audio/bin_peaks.h"
 
 #include <algorithm>
 #include <cmath>
