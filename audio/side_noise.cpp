@@ -20,14 +20,13 @@ constexpr double kFilteredSide = 0.5;
 // The noise beside the tone needs at least this many bins.
 constexpr std::size_t kLeastSideBins = 8;
 
-// The median of `v` (not empty), reordering it.
-double median(std::vector<float>& v) {
+} // namespace
+
+double medianOf(std::vector<float>& v) {
     const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
     std::nth_element(v.begin(), mid, v.end());
     return *mid;
 }
-
-} // namespace
 
 double noiseBesideTone(const std::vector<float>& power, const BinFloors& floors, int first,
                        int last, double binHz, double toneHz, double bandFloor, double least,
@@ -45,7 +44,7 @@ double noiseBesideTone(const std::vector<float>& power, const BinFloors& floors,
                 scratch.push_back(static_cast<float>(std::exp(floors.logFloor[k])));
         }
         if (!scratch.empty())
-            close = median(scratch);
+            close = medianOf(scratch);
     }
     scratch.clear();
     for (int k = first; k <= last; ++k) {
@@ -55,7 +54,7 @@ double noiseBesideTone(const std::vector<float>& power, const BinFloors& floors,
             scratch.push_back(power[k]);
     }
     if (scratch.size() >= kLeastSideBins)
-        return std::max(median(scratch) / std::log(2.0), least);
+        return std::max(medianOf(scratch) / std::log(2.0), least);
     return close > 0 ? close : bandFloor;
 }
 

@@ -1,10 +1,10 @@
 // Finding and following the tone, and measuring the noise.
 #include "audio/tone_tracker.h"
 
+#include "audio/bin_peaks.h"
 #include "audio/hann_window.h"
 #include "audio/search_band.h"
 #include "audio/side_noise.h"
-#include "audio/bin_peaks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +168,13 @@ double ToneTracker::peakNear(double hz, double& peakPower) const {
     return strongestPeakNear(power_, firstBin_, lastBin_, binHz(), hz, peakPower);
 }
 
+double ToneTracker::largestAround(const std::vector<double>& level, int k) const {
+    double m = 0;
+    for (int d = -1; d <= 1; ++d)
+        m = std::max(m, level[std::clamp(k + d, firstBin_, lastBin_)]);
+    return m;
+}
+
 double ToneTracker::plateauCentre(int bestBin) const {
     return scorePlateauCentre(score_, firstBin_, lastBin_, bestBin, binHz());
 }
@@ -199,10 +206,8 @@ void ToneTracker::analyse(const float* window) {
     bandMean /= (lastBin_ - firstBin_ + 1);
     const bool silent = bandMean < kSilentPower;
     scratch_.assign(power_.begin() + firstBin_, power_.begin() + lastBin_ + 1);
-    auto mid = scratch_.begin() + scratch_.size() / 2;
-    std::nth_element(scratch_.begin(), mid, scratch_.end());
     const double least = std::max(bandMean * kLeastNoiseShare, 1e-30);
-    const double bandFloor = std::max<double>(*mid / std::log(2.0), least);
+    const double bandFloor = std::max(medianOf(scratch_) / std::log(2.0), least);
     const bool floorsKnown = floors_.known();
     floors_.follow(power_, firstBin_, lastBin_, least, silent);
     const bool floorsJustStarted = !floorsKnown && floors_.known();
@@ -277,11 +282,15 @@ void ToneTracker::analyse(const float* window) {
         if (hintHz_ > 0 && std::abs(k * binHz() - hintHz_) < kHintReachHz)
             s *= kHintFavour;
         score_[k] = s;
-        if (s > score_[bestBin] && !others_.setAsideAt(k * binHz(), frames_))
-            bestBin = k;
-        if (s > kLockScore && (quietBin < 0 || recentLevel_[k] > recentLevel_[quietBin]) &&
-            !others_.setAsideAt(k * binHz(), frames_))
-            quietBin = k;
+        const bool best = s > score_[bestBin];
+        const bool loudest =
+            s > kLockScore && (quietBin < 0 || recentLevel_[k] > recentLevel_[quietBin]);
+        if ((best || loudest) && !others_.setAsideAt(k * binHz(), frames_)) {
+            if (best)
+                bestBin = k;
+            if (loudest)
+                quietBin = k;
+        }
     }
 
     const double warmFrames = kWarmSeconds * kRate / kHop;
@@ -323,12 +332,7 @@ void ToneTracker::analyse(const float* window) {
         const int here = static_cast<int>(std::lround(tone_ / binHz()));
         // A clean keyed tone's sidebands may vary more than the tone itself, but are never
         // as strong.
-        const auto strongest = [this](int k) {
-            double m = 0;
-            for (int d = -1; d <= 1; ++d)
-                m = std::max(m, meanLevel_[std::clamp(k + d, firstBin_, lastBin_)]);
-            return m;
-        };
+        const auto strongest = [this](int k) { return largestAround(meanLevel_, k); };
         // Any keyed tone takes over from another station's; a tone takes over from the one
         // followed only by being both more clearly keyed and stronger. A tone that would
         // settle on one kept aside for the whole stream (another station's key clicks, say)
@@ -349,19 +353,16 @@ void ToneTracker::analyse(const float* window) {
                                   trailLow, trailHigh);
             return hz < trailLow - reach || hz > trailHigh + reach;
         };
-        const auto recentStrongest = [this](int k) {
-            double m = 0;
-            for (int d = -1; d <= 1; ++d)
-                m = std::max(m, recentLevel_[std::clamp(k + d, firstBin_, lastBin_)]);
-            return m;
-        };
-        const bool quiet = frames_ - lastKeyed_ > kQuietSeconds * kRate / kHop && quietBin >= 0 &&
-                           offTrail(plateauCentre(quietBin)) &&
-                           !others_.keptAsideNear(plateauCentre(quietBin)) &&
-                           recentStrongest(quietBin) > kRecentKeyedLevel &&
-                           recentStrongest(quietBin) > kQuietOver * recentStrongest(here) &&
-                           recentStrongest(quietBin) > kQuietShare * strongest(here) &&
-                           activeSince_[quietBin] >= lastKeyed_ - kStepMarginSeconds * kRate / kHop;
+        bool quiet = false;
+        if (frames_ - lastKeyed_ > kQuietSeconds * kRate / kHop && quietBin >= 0) {
+            const double quietCentre = plateauCentre(quietBin);
+            const double lately = largestAround(recentLevel_, quietBin);
+            quiet = offTrail(quietCentre) && !others_.keptAsideNear(quietCentre) &&
+                    lately > kRecentKeyedLevel &&
+                    lately > kQuietOver * largestAround(recentLevel_, here) &&
+                    lately > kQuietShare * strongest(here) &&
+                    activeSince_[quietBin] >= lastKeyed_ - kStepMarginSeconds * kRate / kHop;
+        }
         if (quiet)
             ++betterFor_;
         else if (offTrail(centre) && score_[bestBin] > kLockScore &&
@@ -411,9 +412,7 @@ void ToneTracker::analyse(const float* window) {
         }
         scratch_.assign(recentNoise_.begin(),
                         recentNoise_.begin() + static_cast<std::ptrdiff_t>(recentCount_));
-        mid = scratch_.begin() + scratch_.size() / 2;
-        std::nth_element(scratch_.begin(), mid, scratch_.end());
-        const double typical = *mid;
+        const double typical = medianOf(scratch_);
         noise_ = noise_ > 0 && !floorsJustStarted
                      ? std::max(noise_ + kNoiseGain * (typical - noise_), typical / kNoiseRise)
                      : typical;

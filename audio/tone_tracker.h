@@ -106,6 +106,8 @@ private:
     FrameHistory noiseHistory_;
     double binHz() const { return kRate / kFftSize; }
     double peakNear(double hz, double& peakPower) const;
+    /// The largest of `level` over bin k and its two neighbours.
+    double largestAround(const std::vector<double>& level, int k) const;
     double plateauCentre(int bestBin) const;
     double toneAround(int bestBin, double floor) const;
 };

@@ -8,7 +8,8 @@
 //   audio_bench [--quick] [--jobs N] [--chars N] [--wpm LIST] [--no-multimon] [--seed N]
 //               [--sections memory,speed,sweep,fading,noise,live,zoo,recordings]
 //               [--noise-minutes N] [--memory-minutes N] [--zoo-quick]
-//               [--zoo-conditions LIST] [--recordings FOLDER]
+//               [--zoo-conditions LIST] [--zoo-seeds LIST] [--zoo-snrs LIST]
+//               [--recordings FOLDER]
 //
 // Every signal is synthesised from a fixed seed, so two runs print the same CER figures.
 // This file reads the command line and runs the sections; each section has a file of its own.
@@ -36,13 +37,16 @@ using namespace kestavo::bench;
                  "usage: audio_bench [--quick] [--jobs N] [--chars N] [--wpm 12,20,30]\n"
                  "                   [--no-multimon] [--seed N] [--sections LIST]\n"
                  "                   [--noise-minutes N] [--memory-minutes N]\n"
-                 "                   [--zoo-quick] [--zoo-conditions LIST] [--recordings DIR]\n"
+                 "                   [--zoo-quick] [--zoo-conditions LIST] [--zoo-seeds LIST]\n"
+                 "                   [--zoo-snrs LIST] [--recordings DIR]\n"
                  "  sections: memory,speed,sweep,fading,noise,live,zoo,recordings\n"
                  "            (default: all)\n"
                  "  --quick: 20 WPM only, a narrower grid, 300 characters a point,\n"
                  "           2 minutes of noise, 20 minutes of stream, and --zoo-quick\n"
                  "  --zoo-quick: the receiver zoo at 2 SNRs with 2 minutes of noise\n"
                  "  --zoo-conditions: only the zoo's conditions of these names\n"
+                 "  --zoo-seeds: the zoo's seeds (default 101,102,103,104,105)\n"
+                 "  --zoo-snrs: the zoo's SNR points in dB (default: its own grid)\n"
                  "  --recordings: the folder of real recordings (default: "
                  "../shared/recordings\n"
                  "                beside the project's folder)\n");
@@ -98,6 +102,16 @@ int main(int argc, char** argv) {
             s.zooQuick = true;
         } else if (a == "--zoo-conditions") {
             s.zooConditions = split(value());
+        } else if (a == "--zoo-seeds") {
+            s.zooSeeds.clear();
+            for (const std::string& n : split(value()))
+                s.zooSeeds.push_back(std::strtoull(n.c_str(), nullptr, 10));
+            if (s.zooSeeds.empty())
+                usage(2);
+        } else if (a == "--zoo-snrs") {
+            s.zooSnrsDb.clear();
+            for (const std::string& n : split(value()))
+                s.zooSnrsDb.push_back(std::atof(n.c_str()));
         } else if (a == "--recordings") {
             s.recordings = value();
         } else if (a == "--help") {

@@ -24,6 +24,12 @@ struct BenchSettings {
     bool zooQuick = false;
     /// Only the zoo's conditions of these names; empty for all of them.
     std::vector<std::string> zooConditions;
+    /// The zoo's seeds, one signal each per point: by default apart from the seeds 31 to 33
+    /// that the decoder's parameters are chosen on, so that the zoo measures and does not
+    /// flatter; those seeds are given here to choose them.
+    std::vector<std::uint64_t> zooSeeds{101, 102, 103, 104, 105};
+    /// The zoo's SNR points (dB); empty for its own grid.
+    std::vector<double> zooSnrsDb;
     /// The folder of real recordings with their truths.
     std::string recordings;
 };

@@ -26,11 +26,6 @@ namespace {
 
 using namespace kestavo::audio::synth;
 
-// The seeds of the zoo's signals, one signal each per point: apart from the seeds 31 to 33
-// that the decoder's parameters were chosen on, so the zoo measures and does not flatter.
-constexpr std::uint64_t kSeeds[] = {101, 102, 103, 104, 105};
-constexpr std::size_t kSeedCount = std::size(kSeeds);
-
 // Sent characters per point, over all seeds: 600 puts one character error at 0.17 % and
 // holds about 30 frames.
 constexpr std::size_t kCharsPerPoint = 600;
@@ -76,9 +71,9 @@ double trueTone(const Signal& sig, double fallbackHz) {
 }
 
 // One seed's signal of one point, heard by both decoders.
-Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, bool multimon,
-               const std::string& path) {
-    const std::vector<std::string> lines = linesOf(kCharsPerPoint / kSeedCount, seed);
+Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, std::size_t seeds,
+               bool multimon, const std::string& path) {
+    const std::vector<std::string> lines = linesOf(kCharsPerPoint / seeds, seed);
     const Signal sig = synthesize(lines, c, snrDb, seed);
     writeRecording(path, sig.samples, sig.sampleRate, RecordingFormat::WavFloat);
     const std::string sent = joined(lines);
@@ -98,8 +93,9 @@ Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, boo
 
 // Characters printed in the condition's noise alone: ours, and multimon-ng's.
 std::pair<std::size_t, std::size_t> hearNoise(const ReceiverCondition& c, double minutes,
-                                              bool multimon, const std::string& path) {
-    const Signal n = noiseOnly(minutes * 60, c, kNoiseSnrDb, kSeeds[0]);
+                                              std::uint64_t seed, bool multimon,
+                                              const std::string& path) {
+    const Signal n = noiseOnly(minutes * 60, c, kNoiseSnrDb, seed);
     writeRecording(path, n.samples, n.sampleRate, RecordingFormat::WavFloat);
     std::pair<std::size_t, std::size_t> counts{characterErrors("", listenToFile(path).text).errors,
                                                0};
@@ -139,13 +135,17 @@ std::vector<ReceiverCondition> chosenConditions(const BenchSettings& s) {
 } // namespace
 
 void zoo(const BenchSettings& s, const std::string& folder) {
-    const std::vector<double>& snrs = s.zooQuick ? kQuickSnrsDb : kSnrsDb;
+    const std::vector<double>& snrs = !s.zooSnrsDb.empty() ? s.zooSnrsDb
+                                      : s.zooQuick         ? kQuickSnrsDb
+                                                           : kSnrsDb;
+    const std::vector<std::uint64_t>& seeds = s.zooSeeds;
+    const std::size_t seedCount = seeds.size();
     const double noiseMinutes = s.zooQuick ? kQuickNoiseMinutes : kNoiseMinutes;
     const std::vector<ReceiverCondition> conditions = chosenConditions(s);
     std::printf("\n== Receiver zoo: %zu conditions, each at its own speed and tone; seeds "
                 "%llu-%llu,\n   %zu+ characters a point%s\n",
-                conditions.size(), static_cast<unsigned long long>(kSeeds[0]),
-                static_cast<unsigned long long>(kSeeds[kSeedCount - 1]), kCharsPerPoint,
+                conditions.size(), static_cast<unsigned long long>(seeds.front()),
+                static_cast<unsigned long long>(seeds.back()), kCharsPerPoint,
                 s.zooQuick ? " (short form: fewer SNR points, less noise)" : "");
     std::printf("   SNR before the receiver's filter; each cell CER %% and frames (AS2-AS5 "
                 "lines) heard exactly %%;\n   noise: characters printed in %.0f minutes of the "
@@ -168,21 +168,21 @@ void zoo(const BenchSettings& s, const std::string& folder) {
     std::pair<double, double> totalNoise{0, 0};
     for (std::size_t k = 0; k < conditions.size(); ++k) {
         const ReceiverCondition& c = conditions[k];
-        std::vector<Cell> cells(snrs.size() * kSeedCount);
+        std::vector<Cell> cells(snrs.size() * seedCount);
         std::pair<std::size_t, std::size_t> noise;
         // The noise first: the longest job, so the others fill in around it.
         parallel(s.jobs, cells.size() + 1, [&](std::size_t i) {
             const std::string path =
                 folder + "/zoo_" + std::to_string(k) + "_" + std::to_string(i) + ".wav";
             if (i == 0)
-                noise = hearNoise(c, noiseMinutes, s.multimon, path);
+                noise = hearNoise(c, noiseMinutes, seeds.front(), s.multimon, path);
             else
-                cells[i - 1] = hearPoint(c, snrs[(i - 1) / kSeedCount],
-                                         kSeeds[(i - 1) % kSeedCount], s.multimon, path);
+                cells[i - 1] = hearPoint(c, snrs[(i - 1) / seedCount], seeds[(i - 1) % seedCount],
+                                         seedCount, s.multimon, path);
         });
         std::vector<Cell> row(snrs.size());
         for (std::size_t i = 0; i < cells.size(); ++i)
-            row[i / kSeedCount] += cells[i];
+            row[i / seedCount] += cells[i];
         for (std::size_t i = 0; i < snrs.size(); ++i)
             total[i] += row[i];
         totalNoise.first += double(noise.first) * scale;
