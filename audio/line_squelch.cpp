@@ -1,10 +1,12 @@
 // Grouping the searched characters into lines, and the squelch.
 #include "audio/line_squelch.h"
 
+#include "audio/decoder_trace.h"
 #include "audio/morse_table.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace kestavo::audio {
 
@@ -68,7 +70,16 @@ std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
     for (const LineCandidate& c : lineCandidates(chars, model, amp, samples)) {
         if (spans)
             spans->emplace_back(c.begin, c.end);
-        if (!passesSquelch(c))
+        const bool passes = passesSquelch(c);
+        if (traceOn(1)) {
+            std::string text;
+            for (std::size_t k = c.first; k < c.last; ++k)
+                text += kMorseCodes[chars[k].symbol].ch;
+            std::fprintf(stderr, "line %s: %zu chars, unit SNR %.1f, char score %.2f: %s\n",
+                         passes ? "out" : "squelched", c.last - c.first, c.meanUnitSnr,
+                         c.meanCharScore, text.c_str());
+        }
+        if (!passes)
             continue;
         DecodedLine line;
         line.unitSamples = model.timing.unit;
