@@ -14,8 +14,10 @@ namespace kestavo::audio {
 
 class ImpulseBlanker {
 public:
-    /// Blocks an impulse may last at the most; decisions come this many blocks late.
-    static constexpr int kHold = 10;
+    /// Blocks an impulse may last at the most (32 ms at 2 ms a block: a crash of 20 ms stays
+    /// loud over its edges and the blocks it only partly fills, and two crashes may run into
+    /// one; a dot at 30 WPM lasts 40 ms); decisions come this many blocks late.
+    static constexpr int kHold = 16;
 
     ImpulseBlanker();
 

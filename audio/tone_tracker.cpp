@@ -48,13 +48,6 @@ constexpr double kSettleSeconds = 1.0;
 constexpr int kSmoothFrames = 16;
 // Tones further apart than this (Hz) within those frames are a step, not jitter.
 constexpr double kStepHz = 20;
-// The noise estimate follows a rise of more than this at once...
-constexpr double kNoiseRise = 1.5;
-// ...of the median of the noise beside the tone over the latest this many frames (240 ms):
-// a static crash (2 to 20 ms) lifts four or five frames seen through the 64 ms window, so it
-// moves the median only when crashes come so often that they are the noise; a lasting rise
-// is followed eight frames (128 ms) late.
-constexpr int kNoiseMedianFrames = 15;
 // A frame whose mean power per bin is below this holds digital silence (below the last bit
 // of 24-bit audio). Its bins would average as less than the noise floor, and the noise
 // coming back would then look like a keyed carrier everywhere; it says nothing of the noise
@@ -101,8 +94,6 @@ constexpr double kStepMarginSeconds = 0.5;
 constexpr double kQuietOver = 4.0;
 constexpr double kQuietShare = 0.5;
 constexpr double kQuietBetterForSeconds = 0.5;
-// The noise beside the tone follows its measure with this gain per frame.
-constexpr double kNoiseGain = 0.15;
 // A clean synthetic tone has next to no noise: the signal-to-noise ratio is capped at 60 dB...
 constexpr double kLeastNoiseShare = 1e-6;
 // ...and a bin's level in the averages at 30 dB over the noise, so that a burst of clicks
@@ -143,7 +134,6 @@ struct ToneTracker::Fft {
 ToneTracker::ToneTracker(double hintHz, double maxHz)
     : fft_(std::make_unique<Fft>()), hann_(hannWindow(kFftSize)), floors_(kFftSize / 2 + 1),
       toneHistory_(kHistory), noiseHistory_(kHistory) {
-    recentNoise_.assign(kNoiseMedianFrames, 0.0);
     for (int i = 0; i < kFftSize; ++i)
         windowPower_ += hann_[i] * hann_[i];
     const double top = std::clamp(maxHz, kLowestTop, kHighestToneHz);
@@ -399,31 +389,15 @@ void ToneTracker::analyse(const float* window) {
     const double side = noiseBesideTone(power_, floors_, firstBin_, lastBin_, binHz(), tone_,
                                         bandFloor, least, scratch_);
     const double perSample = side / windowPower_;
-    // Followed smoothly, but a rise no noise fluctuation makes (from digital silence to a
-    // receiver's noise, say) is followed at once: until the estimate caught up, plain noise
-    // would look like a loud signal.
-    if (!silent) {
-        recentNoise_[recentAt_] = perSample;
-        recentAt_ = (recentAt_ + 1) % recentNoise_.size();
-        recentCount_ = std::min(recentCount_ + 1, recentNoise_.size());
-        if (floorsJustStarted) {
-            std::fill(recentNoise_.begin(), recentNoise_.end(), perSample);
-            recentCount_ = recentNoise_.size();
-        }
-        scratch_.assign(recentNoise_.begin(),
-                        recentNoise_.begin() + static_cast<std::ptrdiff_t>(recentCount_));
-        const double typical = medianOf(scratch_);
-        noise_ = noise_ > 0 && !floorsJustStarted
-                     ? std::max(noise_ + kNoiseGain * (typical - noise_), typical / kNoiseRise)
-                     : typical;
-    }
+    noiseFollower_.follow(perSample, silent, floorsJustStarted);
+    const double noise = noiseFollower_.noise();
 
     toneHistory_.record(tone_);
-    noiseHistory_.record(noise_);
+    noiseHistory_.record(noise);
     // The first noise measured with the bins' floors holds for the frames before them too:
     // beside the tone alone, a filtered receiver's noise would have seemed far too low there.
     if (floorsJustStarted)
-        noiseHistory_.backfill(BinFloors::kFirstFrames, noise_);
+        noiseHistory_.backfill(BinFloors::kFirstFrames, noise);
     ++frames_;
 }
 

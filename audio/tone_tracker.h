@@ -6,6 +6,7 @@
 
 #include "audio/bin_floors.h"
 #include "audio/frame_history.h"
+#include "audio/noise_follower.h"
 #include "audio/other_stations.h"
 
 #include <algorithm>
@@ -88,11 +89,7 @@ private:
     bool locked_ = false;
     double tone_ = 0;
     double drift_ = 0; // Hz per frame
-    double noise_ = 0;
-    // The noise beside the tone in the latest frames that were not silent.
-    std::vector<double> recentNoise_;
-    std::size_t recentAt_ = 0;
-    std::size_t recentCount_ = 0;
+    NoiseFollower noiseFollower_;
     int betterFor_ = 0;
     double peakLevel_ = 0; // the strongest recent frame's peak over the noise
     std::int64_t foundAt_ = -1;

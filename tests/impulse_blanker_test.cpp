@@ -43,6 +43,9 @@ TEST(ImpulseBlanker, AShortBurstIsSilencedALongOnePasses) {
     const Case cases[] = {
         {"a 5-block crash", 400, 405, 1e4, true, true},
         {"a 10-block crash", 400, 410, 1e4, true, true},
+        // A 20 ms crash over its edges and the blocks it only partly fills, or two run
+        // into one.
+        {"a 16-block crash", 400, 416, 1e4, true, true},
         {"a 40-block element of another station", 400, 440, 1e4, true, false},
         {"a rise the tone outweighs", 400, 405, 1e4, false, false},
         {"a rise of 7 dB over the noise only", 400, 405, 5, true, false},

@@ -337,6 +337,13 @@ std::vector<Scenario> scenarios() {
          .lines = randomBeaconLines(41, 6),
          .seed = 41,
          .demand = cerAtMost(0.2, 100)},
+        // The same at 0 dB: the crashes' frames do not count towards the noise, so the
+        // beacon is not weighed against them.
+        {.name = "static_crashes_0db",
+         .options = {.snrDb = 0, .crashes = {.perSecond = 4, .overNoiseDb = 30}},
+         .lines = randomBeaconLines(43, 8),
+         .seed = 43,
+         .demand = cerAtMost(0.1, 100)},
 
         noise("noise_0db", 0, false, 8000, 11, kUneven),
         noise("noise_minus20db", -20, false, 8000, 11, kUneven),

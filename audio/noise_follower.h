@@ -1,0 +1,43 @@
+// Following the noise beside the tone from one spectrum frame to the next: smoothly through
+// the noise's own fluctuation, at once through a rise no fluctuation makes, and without the
+// frames that only a static crash lifts.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace kestavo::audio {
+
+class NoiseFollower {
+public:
+    NoiseFollower();
+
+    /// Takes one frame's measure of the noise (any unit, the same each frame). `silent`: the
+    /// frame held digital silence, which says nothing of the noise. `restart`: the measures
+    /// before this one were taken another way and are forgotten.
+    void follow(double measure, bool silent, bool restart);
+
+    /// The noise as followed so far (0 before any measure).
+    double noise() const { return noise_; }
+
+private:
+    /// Rings of the latest measures: those that count, and all of them for what is usual.
+    struct Ring {
+        std::vector<float> values;
+        std::size_t at = 0;
+        std::size_t count = 0;
+
+        explicit Ring(std::size_t size) : values(size, 0.0f) {}
+        void push(double v, bool fill);
+        /// The q-quantile (0 to 1) of what it holds by rank (the median the upper middle one
+        /// of an even count), using `scratch`.
+        double quantile(double q, std::vector<float>& scratch) const;
+    };
+    double noise_ = 0;
+    Ring counted_;
+    Ring usual_;
+    std::vector<float> scratch_;
+    int impulseRun_ = 0; // frames in a row lifted as an impulse lifts them
+};
+
+} // namespace kestavo::audio
