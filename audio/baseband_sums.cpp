@@ -25,4 +25,11 @@ double percentile(std::vector<double> v, double p) {
     return v[k];
 }
 
+double quantileInPlace(std::vector<float>& v, double q) {
+    const auto k = std::min(
+        static_cast<std::size_t>(std::max(q, 0.0) * static_cast<double>(v.size())), v.size() - 1);
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+}
+
 } // namespace kestavo::audio

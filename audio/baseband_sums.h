@@ -15,4 +15,13 @@ std::vector<std::complex<double>> prefixSums(std::span<const std::complex<float>
 /// The p-quantile (0 to 1) of `v` by rank, without interpolation; 0 for an empty `v`.
 double percentile(std::vector<double> v, double p);
 
+/// The q-quantile (0 to 1) of `v` (not empty) by rank, the rank rounded up (the median of an
+/// even count is the upper middle one), reordering `v` in place rather than copying it.
+double quantileInPlace(std::vector<float>& v, double q);
+
+/// The median of `v` (not empty), reordering it.
+inline double medianOf(std::vector<float>& v) {
+    return quantileInPlace(v, 0.5);
+}
+
 } // namespace kestavo::audio

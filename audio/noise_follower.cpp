@@ -1,6 +1,8 @@
 // Following the noise beside the tone.
 #include "audio/noise_follower.h"
 
+#include "audio/baseband_sums.h"
+
 #include <algorithm>
 
 namespace kestavo::audio {
@@ -44,10 +46,7 @@ void NoiseFollower::Ring::push(double v, bool fill) {
 
 double NoiseFollower::Ring::quantile(double q, std::vector<float>& scratch) const {
     scratch.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
-    const auto k = std::min(static_cast<std::ptrdiff_t>(q * static_cast<double>(scratch.size())),
-                            static_cast<std::ptrdiff_t>(scratch.size()) - 1);
-    std::nth_element(scratch.begin(), scratch.begin() + k, scratch.end());
-    return scratch[static_cast<std::size_t>(k)];
+    return quantileInPlace(scratch, q);
 }
 
 NoiseFollower::NoiseFollower() : counted_(kMedianFrames), usual_(kUsualFrames) {}
@@ -63,7 +62,7 @@ void NoiseFollower::follow(double measure, bool silent, bool restart) {
     if (impulseRun_ > 0 && impulseRun_ <= kImpulseFrames)
         return;
     counted_.push(measure, restart);
-    const double typical = counted_.quantile(0.5, scratch_);
+    const double typical = counted_.quantile(0.5, scratch_); // the median
     noise_ = noise_ > 0 && !restart
                  ? std::max(noise_ + kNoiseGain * (typical - noise_), typical / kNoiseRise)
                  : typical;

@@ -29,8 +29,7 @@ private:
 
         explicit Ring(std::size_t size) : values(size, 0.0f) {}
         void push(double v, bool fill);
-        /// The q-quantile (0 to 1) of what it holds by rank (the median the upper middle one
-        /// of an even count), using `scratch`.
+        /// The q-quantile of what it holds, as quantileInPlace takes it, using `scratch`.
         double quantile(double q, std::vector<float>& scratch) const;
     };
     double noise_ = 0;

@@ -1,6 +1,8 @@
 // Measuring the noise beside the tone.
 #include "audio/side_noise.h"
 
+#include "audio/baseband_sums.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,12 +23,6 @@ constexpr double kFilteredSide = 0.5;
 constexpr std::size_t kLeastSideBins = 8;
 
 } // namespace
-
-double medianOf(std::vector<float>& v) {
-    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::nth_element(v.begin(), mid, v.end());
-    return *mid;
-}
 
 double noiseBesideTone(const std::vector<float>& power, const BinFloors& floors, int first,
                        int last, double binHz, double toneHz, double bandFloor, double least,

@@ -9,9 +9,6 @@
 
 namespace kestavo::audio {
 
-/// The median of `v` (not empty), reordering it.
-double medianOf(std::vector<float>& v);
-
 /// The noise power per bin beside `toneHz` in one frame of bin powers `power` over
 /// [first, last], each `binHz` wide. Where the bins' own `floors` are known, bins on a
 /// filter's skirt or outside its passband do not count. `bandFloor` stands in where too few

@@ -1,6 +1,7 @@
 // Finding and following the tone, and measuring the noise.
 #include "audio/tone_tracker.h"
 
+#include "audio/baseband_sums.h"
 #include "audio/bin_peaks.h"
 #include "audio/hann_window.h"
 #include "audio/search_band.h"
@@ -321,8 +322,7 @@ void ToneTracker::analyse(const float* window) {
         tone_ = std::clamp(tone_, firstBin_ * binHz(), lastBin_ * binHz());
         const int here = static_cast<int>(std::lround(tone_ / binHz()));
         // A clean keyed tone's sidebands may vary more than the tone itself, but are never
-        // as strong.
-        const auto strongest = [this](int k) { return largestAround(meanLevel_, k); };
+        // as strong: a tone's level is the largest of its bin and their neighbours'.
         // Any keyed tone takes over from another station's; a tone takes over from the one
         // followed only by being both more clearly keyed and stronger. A tone that would
         // settle on one kept aside for the whole stream (another station's key clicks, say)
@@ -350,15 +350,16 @@ void ToneTracker::analyse(const float* window) {
             quiet = offTrail(quietCentre) && !others_.keptAsideNear(quietCentre) &&
                     lately > kRecentKeyedLevel &&
                     lately > kQuietOver * largestAround(recentLevel_, here) &&
-                    lately > kQuietShare * strongest(here) &&
+                    lately > kQuietShare * largestAround(meanLevel_, here) &&
                     activeSince_[quietBin] >= lastKeyed_ - kStepMarginSeconds * kRate / kHop;
         }
         if (quiet)
             ++betterFor_;
         else if (offTrail(centre) && score_[bestBin] > kLockScore &&
                  !others_.keptAsideNear(centre) &&
-                 (setAside || (score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
-                               strongest(bestBin) > strongest(here))))
+                 (setAside ||
+                  (score_[bestBin] > kTakeOverScore * std::max(score_[here], 0.0) &&
+                   largestAround(meanLevel_, bestBin) > largestAround(meanLevel_, here))))
             ++betterFor_;
         else
             betterFor_ = 0;
