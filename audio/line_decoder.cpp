@@ -54,6 +54,12 @@ constexpr double kGuessDiffers = 0.04;
 // the level is known too roughly for a fade to be told from noise, and allowing for one
 // cost sensitivity.
 constexpr double kFadingFromUnitSnr = 40;
+// A stretch whose keying strays from the Morse grid by more than this (meanMisfit of its hard
+// decisions) holds no line, however strong its tone. Set from noise alone: every stretch
+// that the zoo's noises opened strayed by 0.296 or more (codec artefacts, an AGC pumping on
+// static, crashes ringing in a narrow filter). Keying heard well strays by under 0.15; a
+// real beacon with long gaps between characters by up to 0.23.
+constexpr double kNoiseLikeMisfit = 0.28;
 
 const BeaconGrammar& grammar() {
     static const BeaconGrammar g;
@@ -113,8 +119,9 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     if (m < rate * kShortestStretchSeconds)
         return {};
     const Prefix prefix = prefixSums(y);
-    const Timing coarse = coarseTiming(prefix, rate, options.wpmHint);
-    if (coarse.unit <= 0)
+    double misfit = 0;
+    const Timing coarse = coarseTiming(prefix, rate, options.wpmHint, &misfit);
+    if (coarse.unit <= 0 || misfit > kNoiseLikeMisfit)
         return {};
     // Heavy noise can mislead the estimate from hard decisions; the speed of the line
     // heard before is then tried too, and the likelier decode kept.

@@ -54,7 +54,9 @@ constexpr double kGapLow = 0.4, kGapHigh = 1.9;
 constexpr int kLeastOfEach = 3;
 constexpr double kLightestDash = 2.5, kHeaviestDash = 3.5;
 
-double fitCost(const KeyRuns& runs, double unit) {
+// The summed misfit of `runs` to the grid of `unit`; `fitted`, when given, receives how many
+// runs were fitted (key-up runs of a character or word space are left out).
+double fitCost(const KeyRuns& runs, double unit, int* fitted = nullptr) {
     const auto cost = [unit](int r, std::initializer_list<double> ks) {
         double best = kWorstMisfit;
         for (double k : ks)
@@ -62,11 +64,18 @@ double fitCost(const KeyRuns& runs, double unit) {
         return best;
     };
     double c = 0;
-    for (int r : runs.on)
+    int n = 0;
+    for (int r : runs.on) {
         c += cost(r, {1, 3});
+        ++n;
+    }
     for (int r : runs.off)
-        if (r < kLongestFittedGap * unit)
+        if (r < kLongestFittedGap * unit) {
             c += cost(r, {1, 3});
+            ++n;
+        }
+    if (fitted)
+        *fitted = n;
     return c;
 }
 
@@ -91,8 +100,7 @@ KeyRuns hardRuns(const std::vector<std::complex<double>>& prefix, int window, do
                     e.begin() + std::min<std::size_t>(e.size(), (b + 1) * block));
         blockTop[b] = percentile(part, kBlockTopQuantile);
     }
-    const int reach =
-        std::max(2, static_cast<int>(std::lround(kLevelReachSeconds * rate)) / block);
+    const int reach = std::max(2, static_cast<int>(std::lround(kLevelReachSeconds * rate)) / block);
     std::vector<double> threshold(blocks);
     std::vector<double> near;
     double anyTop = 0;
@@ -182,16 +190,23 @@ Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* 
         t.unit = 0.5 * (dot + gap);
         const double bias = 0.5 * (dot - gap);
         if (nDashes >= kLeastOfEach)
-            t.weight =
-                std::clamp((dashes / nDashes - bias) / t.unit, kLightestDash, kHeaviestDash);
+            t.weight = std::clamp((dashes / nDashes - bias) / t.unit, kLightestDash, kHeaviestDash);
     }
     return t;
 }
 
-Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate,
-                    double wpmHint) {
+double meanMisfit(const KeyRuns& runs, double unit) {
+    int fitted = 0;
+    const double c = unit > 0 ? fitCost(runs, unit, &fitted) : 0;
+    return fitted > 0 ? c / fitted : kWorstMisfit;
+}
+
+Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate, double wpmHint,
+                    double* misfitOut) {
     Timing coarse;
     double coarseCost = std::numeric_limits<double>::infinity();
+    if (misfitOut)
+        *misfitOut = kWorstMisfit;
     for (double seconds : kWindowSeconds) {
         const int window = std::max(2, static_cast<int>(seconds * rate));
         const KeyRuns runs = hardRuns(prefix, window, rate);
@@ -207,8 +222,12 @@ Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate
         if (cost < coarseCost) {
             coarseCost = cost;
             coarse = t;
+            if (misfitOut)
+                *misfitOut = meanMisfit(runs, t.unit);
         }
     }
+    if (traceOn(1) && misfitOut)
+        std::fprintf(stderr, "  misfit %.3f\n", *misfitOut);
     return coarse;
 }
 

@@ -104,6 +104,47 @@ TEST(LineDecoderSquelch, NoiseAloneGivesNoLine) {
     }
 }
 
+// A strong tone keyed on and off at random, as a codec's artefacts or an AGC pumping on
+// static key it: runs of any length from a tenth of a unit to six units do not fit the
+// Morse unit grid, and however strong the tone, no line comes out.
+TEST(LineDecoderSquelch, ToneKeyedAtRandomGivesNoLine) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        std::mt19937 rng(seed);
+        // Run lengths spread evenly on a log scale from 3 to 180 samples (a unit of 30 is
+        // 20 WPM): no length is preferred.
+        std::uniform_real_distribution<double> logRun(std::log(3.0), std::log(180.0));
+        const auto run = [&] { return static_cast<std::size_t>(std::exp(logRun(rng))); };
+        std::vector<bool> on(500, false);
+        while (on.size() < 20 * 500) {
+            on.insert(on.end(), run(), true);
+            on.insert(on.end(), run(), false);
+        }
+        on.insert(on.end(), 500, false);
+        EXPECT_TRUE(decodeStretch(withNoise(on, 3.0, seed), LineDecoderOptions{}).empty()) << seed;
+    }
+}
+
+// Keying by hand: every element and gap up to a tenth longer or shorter at random still fits
+// the unit grid, and the line comes out (its call sign's digit is not always read right).
+TEST(LineDecoderSquelch, KeyingByHandStillGivesItsLine) {
+    const std::string text = "CQ CQ DE DL1ABC K";
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(0.9, 1.1);
+    const std::vector<bool> even = keying(text, 30);
+    std::vector<bool> on;
+    for (std::size_t i = 0; i < even.size();) {
+        std::size_t j = i;
+        while (j < even.size() && even[j] == even[i])
+            ++j;
+        const auto len = static_cast<std::size_t>(std::lround((j - i) * jitter(rng)));
+        on.insert(on.end(), len, even[i]);
+        i = j;
+    }
+    const auto lines = decodeStretch(withNoise(on, 2.0, 8), LineDecoderOptions{});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text.substr(0, 9), "CQ CQ DE ");
+}
+
 TEST(LineDecoderSquelch, EmptyShortAndNonFiniteStretchesGiveNothing) {
     EXPECT_TRUE(decodeStretch({}, LineDecoderOptions{}).empty());
     EXPECT_TRUE(decodeStretch(Baseband(3, {1, 0}), LineDecoderOptions{}).empty());

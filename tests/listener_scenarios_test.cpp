@@ -394,6 +394,20 @@ TEST(Listener, ADriftLearntInNoiseFades) {
         ADD_FAILURE() << l.startSeconds << " s: " << l.text;
 }
 
+// Noise that keys a tone of its own: a codec's artefacts, an AGC pumping on static, crashes
+// ringing in a narrow filter. Their runs fit no Morse timing, and nothing comes out, where
+// each once printed hundreds of characters in two minutes.
+TEST(Listener, NoiseThatKeysATonePrintsNothing) {
+    for (const char* kind : {"mp3-8kbps", "agc-fast-static", "static-crashes-20/s-cw500"}) {
+        const Signal s = noiseOnly(120, receiverCondition(kind), 0, 102);
+        BeaconListener listener(s.sampleRate);
+        listener.push(s.samples.data(), s.samples.size());
+        listener.finish();
+        for (const HeardLine& l : listener.takeLines())
+            ADD_FAILURE() << kind << " at " << l.startSeconds << " s: " << l.text;
+    }
+}
+
 TEST(Listener, AnyBlockSizeGivesTheSameLines) {
     SynthOptions o;
     o.snrDb = 0;

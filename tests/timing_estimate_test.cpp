@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -22,8 +24,8 @@ TEST(TimingEstimate, UnitAndWeightFromTheKeying) {
         double weight;
         double amplitude;
     };
-    const Case cases[] = {{8, 3.0, 1.0}, {12, 2.6, 1.0}, {20, 3.0, 1.0}, {20, 3.4, 2.0},
-                          {30, 2.8, 2.0}, {40, 3.0, 2.0}};
+    const Case cases[] = {{8, 3.0, 1.0},  {12, 2.6, 1.0}, {20, 3.0, 1.0},
+                          {20, 3.4, 2.0}, {30, 2.8, 2.0}, {40, 3.0, 2.0}};
     unsigned seed = 20;
     for (const Case& c : cases) {
         const double unit = 1.2 / c.wpm * kBasebandRate;
@@ -64,6 +66,37 @@ TEST(TimingEstimate, AHintDoesNotOverruleTheKeying) {
     const Baseband y = withNoise(keying(kLine, unit), 2.0, 7);
     EXPECT_NEAR(estimateUnit(y, kBasebandRate, 35) / unit, 1.0, 0.05);
     EXPECT_NEAR(estimateUnit(y, kBasebandRate, 20) / unit, 1.0, 0.05);
+}
+
+// How far runs stray from the grid: keying on it not at all, word spaces of any length left
+// out, a hand a tenth off at random by little, runs of random length by a third or more at
+// every speed, and no runs by the most there is.
+TEST(MeanMisfit, TellsKeyingFromRunsOfRandomLength) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> hand(0.9, 1.1);
+    std::uniform_real_distribution<double> logRun(std::log(3.0), std::log(180.0));
+    KeyRuns keyed, byHand, random;
+    const int on[] = {30, 90, 30, 30, 90};
+    const int off[] = {30, 90, 30, 210};
+    for (int round = 0; round < 20; ++round) {
+        for (int r : on) {
+            keyed.on.push_back(r);
+            byHand.on.push_back(static_cast<int>(std::lround(r * hand(rng))));
+        }
+        for (int r : off) {
+            keyed.off.push_back(r);
+            byHand.off.push_back(static_cast<int>(std::lround(r * hand(rng))));
+        }
+        for (int i = 0; i < 5; ++i) {
+            random.on.push_back(static_cast<int>(std::exp(logRun(rng))));
+            random.off.push_back(static_cast<int>(std::exp(logRun(rng))));
+        }
+    }
+    EXPECT_NEAR(meanMisfit(keyed, 30), 0.0, 1e-12);
+    EXPECT_LT(meanMisfit(byHand, 30), 0.06);
+    for (double unit = 10; unit <= 90; unit *= 1.05)
+        EXPECT_GT(meanMisfit(random, unit), 0.25) << unit;
+    EXPECT_EQ(meanMisfit(KeyRuns{}, 30), 0.5);
 }
 
 } // namespace
