@@ -68,6 +68,8 @@ public:
     HistoryChart* chart() const { return chart_; }
 
 private:
+    /// The channel a list item stands for; -1 for none.
+    static int channelOfItem(const QListWidgetItem* item);
     void buildWidgets();
     void showLatest(const std::vector<archive::StoredFrame>& latest);
     void showAges();
