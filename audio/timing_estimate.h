@@ -38,8 +38,8 @@ Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* 
 
 /// How far `runs` stray from the Morse grid of `unit`: their mean misfit as a share of the
 /// element each is taken for (at most 0.5), over the key-down runs and the key-up runs
-/// shorter than a word space. Keying fits within a few hundredths, a hand's within about a
-/// tenth; runs of random lengths stray by about a third.
+/// shorter than five units (longer spaces are left out). Keying fits within a few
+/// hundredths, a hand's within about a tenth; runs of random lengths stray by about a third.
 double meanMisfit(const KeyRuns& runs, double unit);
 
 /// The timing from hard decisions over several window lengths, the window whose runs fit

@@ -395,8 +395,8 @@ TEST(Listener, ADriftLearntInNoiseFades) {
 }
 
 // Noise that keys a tone of its own: a codec's artefacts, an AGC pumping on static, crashes
-// ringing in a narrow filter. Their runs fit no Morse timing, and nothing comes out, where
-// each once printed hundreds of characters in two minutes.
+// ringing in a narrow filter. Their runs fit no Morse timing, and nothing comes out; the
+// codec's and the AGC's noise here printed lines of garbage before.
 TEST(Listener, NoiseThatKeysATonePrintsNothing) {
     for (const char* kind : {"mp3-8kbps", "agc-fast-static", "static-crashes-20/s-cw500"}) {
         const Signal s = noiseOnly(120, receiverCondition(kind), 0, 102);
