@@ -61,6 +61,12 @@ constexpr double kFadingFromUnitSnr = 40;
 // real beacon with long gaps between characters by up to 0.23.
 constexpr double kNoiseLikeMisfit = 0.28;
 
+// The blind amplitude of a line is taken to be no more than this share (-15 dB) under the
+// line's median strength: fades deeper than that are rare within a line, and a level at the
+// noise let a strong plain-text line gain a dot in a word space or before its first
+// character. Chosen on the zoo's tuning seeds over -10 dB, which lost more lines in spin nulls.
+constexpr double kDeepestFade = 0.03;
+
 const BeaconGrammar& grammar() {
     static const BeaconGrammar g;
     return g;
@@ -145,6 +151,12 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
             a = blindAmplitude(
                 prefix, unit,
                 std::max(closeness * kAmplitudeReachSeconds * rate, kLeastReachUnits * unit));
+        // Where the blind level falls to the noise (a word space, the silence around a line)
+        // a dot could be read into the noise at the noise's own level; the carrier is taken
+        // to be no weaker there than kDeepestFade under the line's strength.
+        const float least = static_cast<float>(std::sqrt(strength * kDeepestFade / unit));
+        for (float& v : a)
+            v = std::max(v, least);
         CharacterModel mo;
         SearchResult r =
             searchBest(prefix, a, candidate, mo, closeness, rate, strength > kFadingFromUnitSnr);

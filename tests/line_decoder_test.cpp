@@ -66,6 +66,18 @@ TEST(LineDecoderDecodes, ProsignsComeOutAsOperatorsWriteThem) {
     EXPECT_EQ(lines[0].confidence.size(), lines[0].text.size());
 }
 
+// A strong plain-text line gains no character in its word spaces or the silence around it
+// (it gained a dot or a letter there in half of these seeds: "CQECQ", "+Q" for "CQ", "LE"
+// for "DE", a "B" after the last "K").
+TEST(LineDecoderDecodes, AStrongPlainLineGainsNothingInItsSilences) {
+    const std::string text = "CQ CQ DE DL1ABC K";
+    for (unsigned seed = 101; seed <= 110; ++seed) {
+        const auto lines = decodeStretch(keyText(text, 30, 5.0, seed), LineDecoderOptions{});
+        ASSERT_EQ(lines.size(), 1u) << seed;
+        EXPECT_EQ(lines[0].text, text) << seed;
+    }
+}
+
 TEST(LineDecoderDecodes, TwoLinesInOneStretchComeOutAsTwo) {
     Baseband y = keyText("AS3 1 0 1 1 8C 0", 30, 1.5, 2);
     const Baseband second = keyText("AS3 1 0 1 1 8C 0", 31, 1.5, 3);
