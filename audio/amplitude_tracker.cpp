@@ -22,6 +22,11 @@ constexpr int kLeastReachHops = 4;
 constexpr double kKeyDownQuantile = 0.8;
 // Every eighth sample is enough for a stretch's median strength.
 constexpr int kStrengthStride = 8;
+// The blind amplitude is taken to be no more than this share (-15 dB) under the line's
+// median strength: a level at the noise let a strong plain-text line gain a dot in a word
+// space or before its first character. Chosen on the zoo's tuning seeds over -10 dB, which
+// lost more lines in spin nulls.
+constexpr double kDeepestFade = 0.03;
 // Between two heard elements whose middles are at most this many units apart (a word
 // space), the carrier is taken to keep its level.
 constexpr double kBridgeUnits = 11;
@@ -92,6 +97,12 @@ double lineStrength(const std::vector<float>& amp, double unit) {
     for (std::size_t s = 0; s < amp.size(); s += kStrengthStride)
         v.push_back(double(amp[s]) * amp[s] * unit);
     return std::max(percentile(v, 0.5), 1.0);
+}
+
+void limitFadeDepth(std::vector<float>& amp, double strength, double unit) {
+    const float least = static_cast<float>(std::sqrt(strength * kDeepestFade / unit));
+    for (float& v : amp)
+        v = std::max(v, least);
 }
 
 std::vector<float> measuredAmplitude(const std::vector<std::complex<double>>& prefix,

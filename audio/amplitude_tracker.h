@@ -19,6 +19,11 @@ std::vector<float> blindAmplitude(const std::vector<std::complex<double>>& prefi
 /// The median energy per unit over the noise density along a stretch (at least 1).
 double lineStrength(const std::vector<float>& amp, double unit);
 
+/// Raises `amp` wherever it lies more than about 15 dB under `strength` (lineStrength, per
+/// `unit`): fades that deep are rare within a line, and where the blind level falls to the
+/// noise (a word space, the silence around a line) a dot would be read into the noise.
+void limitFadeDepth(std::vector<float>& amp, double strength, double unit);
+
 /// The amplitude measured on the key-down elements of `chars` (decoded with `model`),
 /// smoothed over about `spread` samples; far from any element the `blind` level stands,
 /// and between two elements close enough to be in one line the weaker one's level.

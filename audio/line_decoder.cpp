@@ -54,19 +54,6 @@ constexpr double kGuessDiffers = 0.04;
 // the level is known too roughly for a fade to be told from noise, and allowing for one
 // cost sensitivity.
 constexpr double kFadingFromUnitSnr = 40;
-// A stretch whose keying strays from the Morse grid by more than this (meanMisfit of its hard
-// decisions) holds no line, however strong its tone. Set from noise alone: every stretch
-// that the zoo's noises opened strayed by 0.296 or more (codec artefacts, an AGC pumping on
-// static, crashes ringing in a narrow filter). Keying heard well strays by under 0.15; a
-// real beacon with long gaps between characters by up to 0.23.
-constexpr double kNoiseLikeMisfit = 0.28;
-
-// The blind amplitude of a line is taken to be no more than this share (-15 dB) under the
-// line's median strength: fades deeper than that are rare within a line, and a level at the
-// noise let a strong plain-text line gain a dot in a word space or before its first
-// character. Chosen on the zoo's tuning seeds over -10 dB, which lost more lines in spin nulls.
-constexpr double kDeepestFade = 0.03;
-
 const BeaconGrammar& grammar() {
     static const BeaconGrammar g;
     return g;
@@ -127,7 +114,7 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     const Prefix prefix = prefixSums(y);
     double misfit = 0;
     const Timing coarse = coarseTiming(prefix, rate, options.wpmHint, &misfit);
-    if (coarse.unit <= 0 || misfit > kNoiseLikeMisfit)
+    if (coarse.unit <= 0 || keyedLikeNoise(misfit))
         return {};
     // Heavy noise can mislead the estimate from hard decisions; the speed of the line
     // heard before is then tried too, and the likelier decode kept.
@@ -151,12 +138,7 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
             a = blindAmplitude(
                 prefix, unit,
                 std::max(closeness * kAmplitudeReachSeconds * rate, kLeastReachUnits * unit));
-        // Where the blind level falls to the noise (a word space, the silence around a line)
-        // a dot could be read into the noise at the noise's own level; the carrier is taken
-        // to be no weaker there than kDeepestFade under the line's strength.
-        const float least = static_cast<float>(std::sqrt(strength * kDeepestFade / unit));
-        for (float& v : a)
-            v = std::max(v, least);
+        limitFadeDepth(a, strength, unit);
         CharacterModel mo;
         SearchResult r =
             searchBest(prefix, a, candidate, mo, closeness, rate, strength > kFadingFromUnitSnr);

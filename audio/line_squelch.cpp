@@ -21,7 +21,17 @@ constexpr double kLeastUnitSnr = 3.0;
 // ...and its characters' mean log likelihood ratio over key-up at least this.
 constexpr double kLeastCharScore = 2.0;
 
+// A stretch whose keying strays from the Morse grid by more than this holds no line. Set
+// from noise alone: every stretch that the zoo's noises opened strayed by 0.296 or more.
+// Keying heard well strays by under 0.15; a real beacon with long gaps between characters
+// by up to 0.23.
+constexpr double kNoiseLikeMisfit = 0.28;
+
 } // namespace
+
+bool keyedLikeNoise(double misfit) {
+    return misfit > kNoiseLikeMisfit;
+}
 
 bool passesSquelch(const LineCandidate& line) {
     return static_cast<int>(line.last - line.first) >= kLeastChars &&

@@ -1,5 +1,5 @@
 // The last stage of decoding a stretch: the searched characters grouped into lines, and the
-// squelch that keeps only the lines that beat noise clearly.
+// squelches that keep only the lines that beat noise clearly.
 #pragma once
 
 #include "audio/character_model.h"
@@ -35,6 +35,12 @@ struct LineCandidate {
 /// carrier clearly over the noise, and characters that clearly beat key-up.
 bool passesSquelch(const LineCandidate& line);
 
+/// True when a stretch's keying strays from the Morse grid as far as noise's does
+/// (`misfit` from meanMisfit of its hard decisions): such a stretch holds no line, however
+/// strong its tone (codec artefacts, an AGC pumping on static, crashes ringing in a narrow
+/// filter key tones of their own).
+bool keyedLikeNoise(double misfit);
+
 /// Splits the path into lines (each starting at a character the search marked as a line
 /// start), `samples` long stretch, `amp` the carrier amplitude used.
 std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
@@ -44,8 +50,7 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
 /// The lines of the path that pass the squelch, with their text and confidences; `spans`
 /// (optional) receives where every line the search found lies, squelched or not.
 std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
-                                        const CharacterModel& model,
-                                        const std::vector<float>& amp, int samples,
-                                        std::vector<std::pair<long, long>>* spans);
+                                        const CharacterModel& model, const std::vector<float>& amp,
+                                        int samples, std::vector<std::pair<long, long>>* spans);
 
 } // namespace kestavo::audio

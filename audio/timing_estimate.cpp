@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace kestavo::audio {
 
@@ -204,12 +205,11 @@ double meanMisfit(const KeyRuns& runs, double unit) {
 Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate, double wpmHint,
                     double* misfitOut) {
     Timing coarse;
+    KeyRuns coarseRuns;
     double coarseCost = std::numeric_limits<double>::infinity();
-    if (misfitOut)
-        *misfitOut = kWorstMisfit;
     for (double seconds : kWindowSeconds) {
         const int window = std::max(2, static_cast<int>(seconds * rate));
-        const KeyRuns runs = hardRuns(prefix, window, rate);
+        KeyRuns runs = hardRuns(prefix, window, rate);
         if (runs.on.size() < kLeastRuns)
             continue;
         double cost = 0;
@@ -222,12 +222,14 @@ Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate
         if (cost < coarseCost) {
             coarseCost = cost;
             coarse = t;
-            if (misfitOut)
-                *misfitOut = meanMisfit(runs, t.unit);
+            coarseRuns = std::move(runs);
         }
     }
-    if (traceOn(1) && misfitOut)
-        std::fprintf(stderr, "  misfit %.3f\n", *misfitOut);
+    if (misfitOut) {
+        *misfitOut = coarse.unit > 0 ? meanMisfit(coarseRuns, coarse.unit) : kWorstMisfit;
+        if (traceOn(1))
+            std::fprintf(stderr, "  misfit %.3f\n", *misfitOut);
+    }
     return coarse;
 }
 
