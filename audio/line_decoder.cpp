@@ -154,7 +154,7 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     }
     if (result.chars.empty())
         return {};
-    return squelchedLines(result.chars, model, amp, m, spans);
+    return squelchedLines(result.chars, model, amp, m, spans, misfit);
 }
 
 } // namespace

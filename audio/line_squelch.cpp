@@ -27,6 +27,16 @@ constexpr double kLeastCharScore = 2.0;
 // by up to 0.23.
 constexpr double kNoiseLikeMisfit = 0.28;
 
+// A line with fewer dashes than this share of its elements needs a stretch that strays
+// from the Morse grid by no more than keying heard well does. A train of equal pulses is
+// heard as E, I, S and H with a stray dash (crashes ringing in a 500 Hz filter: under 0.14,
+// from stretches straying by 0.2 and more). Text keys about 40 % of its elements as dashes:
+// 8 letters of English fall under 0.2 in 4 % of lines, 16 letters in 0.7 %, and are lost
+// only when keyed loosely as well. (Lines nearly all of dashes are not held to it: a frame
+// of zeros is one.) Keying heard well strays by under 0.15.
+constexpr double kLeastDashShare = 0.2;
+constexpr double kWellKeyedMisfit = 0.15;
+
 } // namespace
 
 bool keyedLikeNoise(double misfit) {
@@ -35,12 +45,14 @@ bool keyedLikeNoise(double misfit) {
 
 bool passesSquelch(const LineCandidate& line) {
     return static_cast<int>(line.last - line.first) >= kLeastChars &&
-           line.meanUnitSnr >= kLeastUnitSnr && line.meanCharScore >= kLeastCharScore;
+           line.meanUnitSnr >= kLeastUnitSnr && line.meanCharScore >= kLeastCharScore &&
+           (line.dashShare >= kLeastDashShare || line.misfit <= kWellKeyedMisfit);
 }
 
 std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
                                           const CharacterModel& model,
-                                          const std::vector<float>& amp, int samples) {
+                                          const std::vector<float>& amp, int samples,
+                                          double misfit) {
     std::vector<LineCandidate> lines;
     const double u = model.timing.unit;
     const double frame = u / kFramesPerUnit;
@@ -51,8 +63,13 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
             ++k;
         double total = 0;
         double unitSnr = 0;
+        std::size_t elements = 0;
+        std::size_t dashes = 0;
         for (std::size_t c = i; c < k; ++c) {
             total += chars[c].score;
+            const std::string_view code = kMorseCodes[chars[c].symbol].elements;
+            elements += code.size();
+            dashes += static_cast<std::size_t>(std::count(code.begin(), code.end(), '-'));
             const int s0 = static_cast<int>(std::lround(chars[c].frame * frame));
             const double a = amp[std::clamp(s0, 0, samples - 1)];
             unitSnr += a * a * u;
@@ -67,6 +84,8 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
                                                 model.templates[chars[k - 1].symbol].duration));
         line.meanUnitSnr = unitSnr / count;
         line.meanCharScore = total / count;
+        line.dashShare = elements ? double(dashes) / double(elements) : 0;
+        line.misfit = misfit;
         lines.push_back(line);
         i = k;
     }
@@ -75,9 +94,10 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
 
 std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                                         const CharacterModel& model, const std::vector<float>& amp,
-                                        int samples, std::vector<std::pair<long, long>>* spans) {
+                                        int samples, std::vector<std::pair<long, long>>* spans,
+                                        double misfit) {
     std::vector<DecodedLine> out;
-    for (const LineCandidate& c : lineCandidates(chars, model, amp, samples)) {
+    for (const LineCandidate& c : lineCandidates(chars, model, amp, samples, misfit)) {
         if (spans)
             spans->emplace_back(c.begin, c.end);
         const bool passes = passesSquelch(c);

@@ -29,10 +29,15 @@ struct LineCandidate {
     long end = 0;
     double meanUnitSnr = 0;   ///< the carrier's energy per unit over the noise density
     double meanCharScore = 0; ///< the characters' mean log likelihood ratio
+    double dashShare = 0;     ///< the share of its characters' elements that are dashes
+    double misfit = 0;        ///< meanMisfit of the stretch's hard decisions (0: unknown)
 };
 
 /// True when a line is heard clearly enough to be put out: at least two characters, a
-/// carrier clearly over the noise, and characters that clearly beat key-up.
+/// carrier clearly over the noise, characters that clearly beat key-up, and, for a line
+/// nearly without dashes, a stretch keyed as closely to the Morse grid as keying heard well
+/// (a train of equal pulses, crashes ringing in a narrow filter, is heard as E, I, S and H,
+/// and its pulses fit any unit as long as they are: only its gaps tell it from keying).
 bool passesSquelch(const LineCandidate& line);
 
 /// True when a stretch's keying strays from the Morse grid as far as noise's does
@@ -42,15 +47,18 @@ bool passesSquelch(const LineCandidate& line);
 bool keyedLikeNoise(double misfit);
 
 /// Splits the path into lines (each starting at a character the search marked as a line
-/// start), `samples` long stretch, `amp` the carrier amplitude used.
+/// start), `samples` long stretch, `amp` the carrier amplitude used, `misfit` the stretch's
+/// meanMisfit (0 when unknown).
 std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
                                           const CharacterModel& model,
-                                          const std::vector<float>& amp, int samples);
+                                          const std::vector<float>& amp, int samples,
+                                          double misfit = 0);
 
 /// The lines of the path that pass the squelch, with their text and confidences; `spans`
 /// (optional) receives where every line the search found lies, squelched or not.
 std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                                         const CharacterModel& model, const std::vector<float>& amp,
-                                        int samples, std::vector<std::pair<long, long>>* spans);
+                                        int samples, std::vector<std::pair<long, long>>* spans,
+                                        double misfit = 0);
 
 } // namespace kestavo::audio

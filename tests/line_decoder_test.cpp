@@ -2,6 +2,9 @@
 // envelope decodes to its text under the beacon's grammar at its own speed, several lines
 // in one stretch come out one by one, and noise or a broken stretch gives nothing.
 #include "audio/line_decoder.h"
+
+#include "audio/baseband_sums.h"
+#include "audio/timing_estimate.h"
 #include "tests/keyed_baseband.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +136,29 @@ TEST(LineDecoderSquelch, ToneKeyedAtRandomGivesNoLine) {
         }
         on.insert(on.end(), 500, false);
         EXPECT_TRUE(decodeStretch(withNoise(on, 3.0, seed), LineDecoderOptions{}).empty()) << seed;
+    }
+}
+
+// Crashes ringing in a narrow filter key a train of pulses of about one length at random
+// gaps. Its pulses fit a unit as long as they are, so its runs stray from the grid less than
+// noise's usually do, within what a real beacon's keying may stray; but it has no dashes.
+TEST(LineDecoderSquelch, TrainOfEqualPulsesGivesNoLine) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> pulse(0.8 * 30, 1.2 * 30);
+        std::uniform_real_distribution<double> gap(0.7 * 30, 4 * 30);
+        std::vector<bool> on(500, false);
+        while (on.size() < 20 * 500) {
+            on.insert(on.end(), static_cast<std::size_t>(pulse(rng)), true);
+            on.insert(on.end(), static_cast<std::size_t>(gap(rng)), false);
+        }
+        on.insert(on.end(), 500, false);
+        const Baseband y = withNoise(on, 3.0, seed);
+        double misfit = 0;
+        ASSERT_GT(coarseTiming(prefixSums(y), kBasebandRate, 0, &misfit).unit, 0) << seed;
+        ASSERT_LT(misfit, 0.28) << seed; // its timing alone would not squelch it
+        for (const DecodedLine& l : decodeStretch(y, LineDecoderOptions{}))
+            ADD_FAILURE() << seed << " misfit " << misfit << ": " << l.text;
     }
 }
 

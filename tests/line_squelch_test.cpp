@@ -26,7 +26,7 @@ TEST(LineSquelch, PassesOnlyWhatBeatsNoiseClearly) {
         bool passes;
     };
     const Case cases[] = {
-        {10, 20, 10, true}, {2, 3.0, 2.0, true}, {1, 20, 10, false},
+        {10, 20, 10, true},   {2, 3.0, 2.0, true},  {1, 20, 10, false},
         {10, 2.9, 10, false}, {10, 20, 1.9, false}, {0, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -34,7 +34,8 @@ TEST(LineSquelch, PassesOnlyWhatBeatsNoiseClearly) {
         line.last = c.chars;
         line.meanUnitSnr = c.unitSnr;
         line.meanCharScore = c.charScore;
-        EXPECT_EQ(passesSquelch(line), c.passes) << c.chars << " " << c.unitSnr << " " << c.charScore;
+        EXPECT_EQ(passesSquelch(line), c.passes)
+            << c.chars << " " << c.unitSnr << " " << c.charScore;
     }
 }
 
@@ -60,6 +61,31 @@ Searched searched(const Baseband& y, double amplitude) {
     return s;
 }
 
+// A line nearly without dashes (E, I, S, H, 5 and a stray T) is what a train of equal
+// pulses is heard as: it passes only from a stretch keyed as closely to the grid as keying
+// heard well. A line of text or a frame, even one of zeros, needs only the timing squelch's
+// fit.
+TEST(LineSquelch, ALineNearlyWithoutDashesNeedsKeyingHeardWell) {
+    struct Case {
+        double dashShare;
+        double misfit;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0.35, 0.27, true}, {0.20, 0.27, true},  {1.0, 0.27, true},  {0.0, 0.10, true},
+        {0.05, 0.15, true}, {0.15, 0.16, false}, {0.0, 0.22, false}, {0.0, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        LineCandidate line;
+        line.last = 6;
+        line.meanUnitSnr = 20;
+        line.meanCharScore = 10;
+        line.dashShare = c.dashShare;
+        line.misfit = c.misfit;
+        EXPECT_EQ(passesSquelch(line), c.passes) << c.dashShare << " " << c.misfit;
+    }
+}
+
 TEST(LineSquelch, NoiseOnlyScoresAreSquelched) {
     // With the amplitude taken blind, as the decoder first takes it, the search finds a few
     // characters in noise now and then; the squelch must drop every line they make.
@@ -69,8 +95,7 @@ TEST(LineSquelch, NoiseOnlyScoresAreSquelched) {
         const Searched s = searched(y, -1);
         found += s.chars.size();
         std::vector<std::pair<long, long>> spans;
-        EXPECT_TRUE(squelchedLines(s.chars, s.model, s.amp, int(y.size()), &spans).empty())
-            << seed;
+        EXPECT_TRUE(squelchedLines(s.chars, s.model, s.amp, int(y.size()), &spans).empty()) << seed;
         for (const LineCandidate& c : lineCandidates(s.chars, s.model, s.amp, int(y.size())))
             EXPECT_FALSE(passesSquelch(c)) << seed;
     }
