@@ -1,6 +1,7 @@
 // Capturing a sound input on a thread of its own and hearing it there.
 #include "audio/live_capture.h"
 
+#include "audio/live_hearing.h"
 #include "audio/sound_server_exit.h"
 
 #include <QAudioDevice>
@@ -70,7 +71,7 @@ struct LiveCapture::Worker {
     QAudioSource* source = nullptr;
     QPointer<QIODevice> io;
     QTimer* watchdog = nullptr;
-    std::unique_ptr<BeaconListener> listener;
+    std::unique_ptr<LiveHearing> listener;
     QByteArray deviceId;
     QByteArray carry; // an odd byte left over from the last read
     std::vector<float> samples;
@@ -117,9 +118,7 @@ struct LiveCapture::Worker {
             return false;
         }
         deviceId = id;
-        ListenHints liveHints = hints;
-        liveHints.live = true;
-        listener = std::make_unique<BeaconListener>(kSampleRate, liveHints);
+        listener = std::make_unique<LiveHearing>(kSampleRate, hints);
         carry.clear();
         recent.assign(kSpectrumSamples, 0.0f);
         sinceStatus = 0;

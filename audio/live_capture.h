@@ -45,8 +45,9 @@ struct LiveCallbacks {
     std::function<void(const QString&)> stopped;   ///< the capture ended by itself (why)
 };
 
-/// The capture: mono, 48 kHz, 16-bit blocks of about 20 ms from one input, fed into a
-/// BeaconListener. Capture and decoding run on the capture's own thread.
+/// The capture: mono, 48 kHz, 16-bit blocks of about 20 ms from one input, heard by a
+/// LiveHearing (a BeaconListener that hears its last minute again when it sets a station
+/// aside). Capture and decoding run on the capture's own thread.
 class LiveCapture {
 public:
     static constexpr int kSampleRate = 48000;

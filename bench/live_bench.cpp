@@ -1,7 +1,9 @@
-// Listening live against reading a file: the same signals pushed in 20 ms blocks to a live
-// listener and in one go to a file listener; CER of each, and how long after its end in the
-// stream each line came out (in samples pushed, so without the sound server's share).
+// Listening live against reading a file: the same signals pushed in 20 ms blocks to the live
+// hearing that a sound input gets and in one go to a file listener; CER of each, and how
+// long after its end in the stream each line came out (in samples pushed, so without the
+// sound server's share).
 #include "audio/listener.h"
+#include "audio/live_hearing.h"
 #include "audio/synth/beacon_synth.h"
 #include "bench/audio_sections.h"
 #include "bench/bench_signals.h"
@@ -38,9 +40,7 @@ void live(const BenchSettings& s) {
         const std::string sent = joined(lines);
         std::string fromFile, heardLive;
         BeaconListener file(o.sampleRate);
-        ListenHints hints;
-        hints.live = true;
-        BeaconListener listener(o.sampleRate, hints);
+        LiveHearing listener(o.sampleRate, {});
         const std::size_t block = 960;
         for (std::size_t k = 0; k < sig.samples.size(); k += block) {
             const std::size_t n = std::min(block, sig.samples.size() - k);
