@@ -97,6 +97,12 @@ void LiveHearing::startAgain() {
 }
 
 void LiveHearing::catchUp(std::int64_t count) {
+    // A block longer than the kept stream has pushed out samples not yet heard again: the
+    // second listener goes on from the oldest one kept, its clock moved on by the gap.
+    if (const std::int64_t lost = kept_.oldest() - againNext_; lost > 0) {
+        againNext_ += lost;
+        againStartSeconds_ += static_cast<double>(lost) / rate_;
+    }
     std::vector<float> block;
     while (count > 0 && againNext_ < kept_.total()) {
         const std::int64_t n = std::min({count, kAgainBlock, kept_.total() - againNext_});

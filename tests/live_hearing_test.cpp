@@ -76,6 +76,36 @@ TEST(LiveHearing, BeaconLinesLostToAStrongerStationComeOutLateAndOnce) {
         EXPECT_GE(beacon[i].startSeconds, beacon[i - 1].endSeconds) << beacon[i].text;
 }
 
+// Blocks of any size: just after the stronger station is set aside, the rest of the stream
+// comes in one block, longer than the kept minute; the lines heard again come out at their
+// own times.
+TEST(LiveHearing, ABlockLongerThanTheKeptMinuteIsHeard) {
+    const Signal s =
+        synthesize(randomBeaconLines(7, 9), receiverCondition("cw-qrm-400hz+10db"), 10, 7);
+    constexpr std::size_t kBlock = 160;
+    ListenHints hints;
+    hints.live = true;
+    BeaconListener probe(s.sampleRate, hints);
+    std::size_t asideAt = 0;
+    for (; asideAt + kBlock <= s.samples.size() && probe.otherStationTones().empty();
+         asideAt += kBlock)
+        probe.push(s.samples.data() + asideAt, kBlock);
+    ASSERT_LT(asideAt + LiveHearing::kKeptSeconds * s.sampleRate, s.samples.size());
+    LiveHearing kept(s.sampleRate, {});
+    for (std::size_t i = 0; i < asideAt; i += kBlock)
+        kept.push(s.samples.data() + i, kBlock);
+    kept.push(s.samples.data() + asideAt, s.samples.size() - asideAt);
+    kept.finish();
+    std::size_t exact = 0;
+    for (const HeardLine& l : kept.takeLines())
+        for (const SentLine& sent : s.lines)
+            if (l.text == sent.text) {
+                EXPECT_NEAR(l.startSeconds, sent.startSeconds, 1) << l.text;
+                ++exact;
+            }
+    EXPECT_GE(exact, 3u);
+}
+
 TEST(LiveHearing, TheBeaconAloneIsHeardAsTheListenerHearsIt) {
     const Signal s = synthesize(randomBeaconLines(8, 3), receiverCondition("white-noise"), 0, 8);
     ListenHints hints;
