@@ -17,9 +17,6 @@ namespace {
 constexpr std::int64_t kCatchUpPace = 10;
 // Samples handed to the second listener at a time.
 constexpr std::int64_t kAgainBlock = 4096;
-// A tone within this many Hz of one set aside before is the same station (the listener
-// sets aside every tone this near one it set aside).
-constexpr double kSameStationHz = 50;
 
 } // namespace
 
@@ -75,7 +72,7 @@ void LiveHearing::collect(BeaconListener& listener, double startSeconds) {
 
 bool LiveHearing::knownAside(double hz) const {
     return std::any_of(aside_.begin(), aside_.end(),
-                       [hz](double known) { return std::abs(known - hz) <= kSameStationHz; });
+                       [hz](double known) { return sameStation(known, hz); });
 }
 
 bool LiveHearing::rememberAside(const BeaconListener& listener) {

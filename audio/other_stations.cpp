@@ -35,6 +35,10 @@ constexpr std::size_t kMostTones = 4;
 
 } // namespace
 
+bool sameStation(double hz, double otherHz) {
+    return std::abs(hz - otherHz) <= kReachHz;
+}
+
 bool isBeaconLine(std::string_view text) {
     char first[kTagSearch + 3];
     int n = 0;
@@ -95,7 +99,7 @@ void OtherStations::setAside(double hz, std::int64_t frame) {
         static_cast<std::int64_t>(kSetAsideSeconds * ToneTracker::kRate / ToneTracker::kHop);
     add(hz, frame + frames);
     if (std::none_of(ever_.begin(), ever_.end(),
-                     [hz](double other) { return std::abs(other - hz) <= kReachHz; }))
+                     [hz](double other) { return sameStation(other, hz); }))
         ever_.push_back(hz);
 }
 
@@ -105,18 +109,17 @@ void OtherStations::keepAside(double hz) {
 
 bool OtherStations::keptAsideNear(double hz) const {
     return std::any_of(tones_.begin(), tones_.end(), [&](const Tone& t) {
-        return t.until == kWholeStream && std::abs(t.hz - hz) <= kReachHz;
+        return t.until == kWholeStream && sameStation(t.hz, hz);
     });
 }
 
 void OtherStations::clearNear(double hz) {
-    std::erase_if(tones_, [hz](const Tone& t) { return std::abs(t.hz - hz) <= kReachHz; });
+    std::erase_if(tones_, [hz](const Tone& t) { return sameStation(t.hz, hz); });
 }
 
 bool OtherStations::setAsideAt(double hz, std::int64_t frame) const {
-    return std::any_of(tones_.begin(), tones_.end(), [&](const Tone& t) {
-        return frame < t.until && std::abs(t.hz - hz) <= kReachHz;
-    });
+    return std::any_of(tones_.begin(), tones_.end(),
+                       [&](const Tone& t) { return frame < t.until && sameStation(t.hz, hz); });
 }
 
 } // namespace kestavo::audio

@@ -22,6 +22,10 @@ bool looksLikeFrameBody(std::string_view text);
 /// station's: long and sure enough, and neither a beacon line nor a frame's body.
 bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence);
 
+/// True when two tones (Hz) lie near enough to be one station's: its drift and the
+/// tracker's jitter.
+bool sameStation(double hz, double otherHz);
+
 /// The tones of other stations, each set aside up to some frame of the tracker.
 class OtherStations {
 public:
