@@ -112,9 +112,10 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     if (m < rate * kShortestStretchSeconds)
         return {};
     const Prefix prefix = prefixSums(y);
-    double misfit = 0;
-    const Timing coarse = coarseTiming(prefix, rate, options.wpmHint, &misfit);
-    if (coarse.unit <= 0 || keyedLikeNoise(misfit))
+    KeyingFit keying;
+    const Timing coarse = coarseTiming(prefix, rate, options.wpmHint, &keying);
+    // No line of a stretch keyed like noise would pass the squelch: it is not searched.
+    if (coarse.unit <= 0 || keyedLikeNoise(keying))
         return {};
     // Heavy noise can mislead the estimate from hard decisions; the speed of the line
     // heard before is then tried too, and the likelier decode kept.
@@ -154,7 +155,7 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     }
     if (result.chars.empty())
         return {};
-    return squelchedLines(result.chars, model, amp, m, spans, misfit);
+    return squelchedLines(result.chars, model, amp, m, keying, spans);
 }
 
 } // namespace

@@ -39,20 +39,21 @@ constexpr double kWellKeyedMisfit = 0.15;
 
 } // namespace
 
-bool keyedLikeNoise(double misfit) {
-    return misfit > kNoiseLikeMisfit;
+bool keyedLikeNoise(const KeyingFit& keying) {
+    return keying.misfit > kNoiseLikeMisfit;
 }
 
 bool passesSquelch(const LineCandidate& line) {
     return static_cast<int>(line.last - line.first) >= kLeastChars &&
            line.meanUnitSnr >= kLeastUnitSnr && line.meanCharScore >= kLeastCharScore &&
-           (line.dashShare >= kLeastDashShare || line.misfit <= kWellKeyedMisfit);
+           !keyedLikeNoise(line.keying) &&
+           (line.dashShare >= kLeastDashShare || line.keying.misfit <= kWellKeyedMisfit);
 }
 
 std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
                                           const CharacterModel& model,
                                           const std::vector<float>& amp, int samples,
-                                          double misfit) {
+                                          const KeyingFit& keying) {
     std::vector<LineCandidate> lines;
     const double u = model.timing.unit;
     const double frame = u / kFramesPerUnit;
@@ -85,7 +86,7 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
         line.meanUnitSnr = unitSnr / count;
         line.meanCharScore = total / count;
         line.dashShare = elements ? double(dashes) / double(elements) : 0;
-        line.misfit = misfit;
+        line.keying = keying;
         lines.push_back(line);
         i = k;
     }
@@ -94,10 +95,10 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
 
 std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                                         const CharacterModel& model, const std::vector<float>& amp,
-                                        int samples, std::vector<std::pair<long, long>>* spans,
-                                        double misfit) {
+                                        int samples, const KeyingFit& keying,
+                                        std::vector<std::pair<long, long>>* spans) {
     std::vector<DecodedLine> out;
-    for (const LineCandidate& c : lineCandidates(chars, model, amp, samples, misfit)) {
+    for (const LineCandidate& c : lineCandidates(chars, model, amp, samples, keying)) {
         if (spans)
             spans->emplace_back(c.begin, c.end);
         const bool passes = passesSquelch(c);
@@ -105,9 +106,12 @@ std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
             std::string text;
             for (std::size_t k = c.first; k < c.last; ++k)
                 text += kMorseCodes[chars[k].symbol].ch;
-            std::fprintf(stderr, "line %s: %zu chars, unit SNR %.1f, char score %.2f: %s\n",
+            std::fprintf(stderr,
+                         "line %s: %zu chars, unit SNR %.1f, char score %.2f, dashes %.2f, "
+                         "misfit %.3f of %d runs: %s\n",
                          passes ? "out" : "squelched", c.last - c.first, c.meanUnitSnr,
-                         c.meanCharScore, text.c_str());
+                         c.meanCharScore, c.dashShare, c.keying.misfit, c.keying.runs,
+                         text.c_str());
         }
         if (!passes)
             continue;

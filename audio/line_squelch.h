@@ -4,6 +4,7 @@
 
 #include "audio/character_model.h"
 #include "audio/grammar_search.h"
+#include "audio/timing_estimate.h"
 
 #include <string>
 #include <utility>
@@ -30,7 +31,7 @@ struct LineCandidate {
     double meanUnitSnr = 0;   ///< the carrier's energy per unit over the noise density
     double meanCharScore = 0; ///< the characters' mean log likelihood ratio
     double dashShare = 0;     ///< the share of its characters' elements that are dashes
-    double misfit = 0;        ///< meanMisfit of the stretch's hard decisions (0: unknown)
+    KeyingFit keying;         ///< how the stretch's hard decisions fit the Morse grid
 };
 
 /// True when a line is heard clearly enough to be put out: at least two characters, a
@@ -41,24 +42,24 @@ struct LineCandidate {
 bool passesSquelch(const LineCandidate& line);
 
 /// True when a stretch's keying strays from the Morse grid as far as noise's does
-/// (`misfit` from meanMisfit of its hard decisions): such a stretch holds no line, however
-/// strong its tone (codec artefacts, an AGC pumping on static, crashes ringing in a narrow
-/// filter key tones of their own).
-bool keyedLikeNoise(double misfit);
+/// (`keying` from its hard decisions): such a stretch holds no line, however strong its tone
+/// (codec artefacts, an AGC pumping on static, crashes ringing in a narrow filter key tones
+/// of their own).
+bool keyedLikeNoise(const KeyingFit& keying);
 
 /// Splits the path into lines (each starting at a character the search marked as a line
-/// start), `samples` long stretch, `amp` the carrier amplitude used, `misfit` the stretch's
-/// meanMisfit (0 when unknown).
+/// start), `samples` long stretch, `amp` the carrier amplitude used, `keying` the fit of the
+/// stretch's hard decisions.
 std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
                                           const CharacterModel& model,
                                           const std::vector<float>& amp, int samples,
-                                          double misfit = 0);
+                                          const KeyingFit& keying);
 
 /// The lines of the path that pass the squelch, with their text and confidences; `spans`
 /// (optional) receives where every line the search found lies, squelched or not.
 std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                                         const CharacterModel& model, const std::vector<float>& amp,
-                                        int samples, std::vector<std::pair<long, long>>* spans,
-                                        double misfit = 0);
+                                        int samples, const KeyingFit& keying,
+                                        std::vector<std::pair<long, long>>* spans);
 
 } // namespace kestavo::audio

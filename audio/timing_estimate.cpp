@@ -196,14 +196,16 @@ Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* 
     return t;
 }
 
-double meanMisfit(const KeyRuns& runs, double unit) {
+KeyingFit keyingFit(const KeyRuns& runs, double unit) {
     int fitted = 0;
     const double c = unit > 0 ? fitCost(runs, unit, &fitted) : 0;
-    return fitted > 0 ? c / fitted : kWorstMisfit;
+    if (fitted == 0)
+        return {};
+    return {c / fitted, fitted};
 }
 
 Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate, double wpmHint,
-                    double* misfitOut) {
+                    KeyingFit* fitOut) {
     Timing coarse;
     KeyRuns coarseRuns;
     double coarseCost = std::numeric_limits<double>::infinity();
@@ -225,10 +227,10 @@ Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate
             coarseRuns = std::move(runs);
         }
     }
-    if (misfitOut) {
-        *misfitOut = coarse.unit > 0 ? meanMisfit(coarseRuns, coarse.unit) : kWorstMisfit;
+    if (fitOut) {
+        *fitOut = coarse.unit > 0 ? keyingFit(coarseRuns, coarse.unit) : KeyingFit{};
         if (traceOn(1))
-            std::fprintf(stderr, "  misfit %.3f\n", *misfitOut);
+            std::fprintf(stderr, "  misfit %.3f runs %d\n", fitOut->misfit, fitOut->runs);
     }
     return coarse;
 }

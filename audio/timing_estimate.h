@@ -36,17 +36,23 @@ KeyRuns hardRuns(const std::vector<std::complex<double>>& prefix, int window, do
 /// misfit per run. A unit of 0 when no run fits.
 Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* costOut);
 
-/// How far `runs` stray from the Morse grid of `unit`: their mean misfit as a share of the
-/// element each is taken for (at most 0.5), over the key-down runs and the key-up runs
-/// shorter than five units (longer spaces are left out). Keying fits within a few
+/// How closely a stretch's hard decisions fit the Morse grid: the mean misfit of its fitted
+/// runs, as a share of the element each is taken for (at most 0.5), and how many were fitted.
+struct KeyingFit {
+    double misfit = 0.5;
+    int runs = 0;
+};
+
+/// How far `runs` stray from the Morse grid of `unit`, over the key-down runs and the key-up
+/// runs shorter than five units (longer spaces are left out). Keying fits within a few
 /// hundredths, a hand's within about a tenth; runs of random lengths stray by about a third.
-double meanMisfit(const KeyRuns& runs, double unit);
+KeyingFit keyingFit(const KeyRuns& runs, double unit);
 
 /// The timing from hard decisions over several window lengths, the window whose runs fit
-/// Morse timing best winning; a unit of 0 when nothing fits. `misfitOut`, when given,
-/// receives meanMisfit of that window's runs at the timing found (0.5 with none).
+/// Morse timing best winning; a unit of 0 when nothing fits. `fitOut`, when given, receives
+/// keyingFit of that window's runs at the timing found (no runs, misfit 0.5, with none).
 Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate, double wpmHint,
-                    double* misfitOut = nullptr);
+                    KeyingFit* fitOut = nullptr);
 
 /// A quick estimate of the unit (samples) of a stretch of baseband at `rate`; 0 when the
 /// stretch holds too little keying to tell.

@@ -154,11 +154,11 @@ TEST(LineDecoderSquelch, TrainOfEqualPulsesGivesNoLine) {
         }
         on.insert(on.end(), 500, false);
         const Baseband y = withNoise(on, 3.0, seed);
-        double misfit = 0;
-        ASSERT_GT(coarseTiming(prefixSums(y), kBasebandRate, 0, &misfit).unit, 0) << seed;
-        ASSERT_LT(misfit, 0.28) << seed; // its timing alone would not squelch it
+        KeyingFit keying;
+        ASSERT_GT(coarseTiming(prefixSums(y), kBasebandRate, 0, &keying).unit, 0) << seed;
+        ASSERT_FALSE(keyedLikeNoise(keying)) << seed; // its timing alone would not squelch it
         for (const DecodedLine& l : decodeStretch(y, LineDecoderOptions{}))
-            ADD_FAILURE() << seed << " misfit " << misfit << ": " << l.text;
+            ADD_FAILURE() << seed << " misfit " << keying.misfit << ": " << l.text;
     }
 }
 

@@ -34,6 +34,7 @@ TEST(LineSquelch, PassesOnlyWhatBeatsNoiseClearly) {
         line.last = c.chars;
         line.meanUnitSnr = c.unitSnr;
         line.meanCharScore = c.charScore;
+        line.keying = {0.05, 100};
         EXPECT_EQ(passesSquelch(line), c.passes)
             << c.chars << " " << c.unitSnr << " " << c.charScore;
     }
@@ -45,6 +46,7 @@ struct Searched {
     CharacterModel model;
     std::vector<CharEvent> chars;
     std::vector<float> amp;
+    KeyingFit keying;
 };
 
 Searched searched(const Baseband& y, double amplitude) {
@@ -55,6 +57,7 @@ Searched searched(const Baseband& y, double amplitude) {
     else
         s.amp.assign(y.size(), static_cast<float>(amplitude));
     s.model = buildCharacterModel(prefixSums(y), s.amp, {30.0, 3.0});
+    coarseTiming(prefixSums(y), kBasebandRate, 0, &s.keying);
     const GrammarSearch search(s.model, grammar, static_cast<int>(y.size()));
     s.chars = search.run().chars;
     search.rate(s.chars);
@@ -81,7 +84,7 @@ TEST(LineSquelch, ALineNearlyWithoutDashesNeedsKeyingHeardWell) {
         line.meanUnitSnr = 20;
         line.meanCharScore = 10;
         line.dashShare = c.dashShare;
-        line.misfit = c.misfit;
+        line.keying = {c.misfit, 100};
         EXPECT_EQ(passesSquelch(line), c.passes) << c.dashShare << " " << c.misfit;
     }
 }
@@ -95,8 +98,11 @@ TEST(LineSquelch, NoiseOnlyScoresAreSquelched) {
         const Searched s = searched(y, -1);
         found += s.chars.size();
         std::vector<std::pair<long, long>> spans;
-        EXPECT_TRUE(squelchedLines(s.chars, s.model, s.amp, int(y.size()), &spans).empty()) << seed;
-        for (const LineCandidate& c : lineCandidates(s.chars, s.model, s.amp, int(y.size())))
+        EXPECT_TRUE(
+            squelchedLines(s.chars, s.model, s.amp, int(y.size()), s.keying, &spans).empty())
+            << seed;
+        for (const LineCandidate& c :
+             lineCandidates(s.chars, s.model, s.amp, int(y.size()), s.keying))
             EXPECT_FALSE(passesSquelch(c)) << seed;
     }
     EXPECT_GT(found, 0u) << "the search found nothing to squelch";
@@ -106,7 +112,7 @@ TEST(LineSquelch, AClearLineComesOutWithItsBlanksAndPlace) {
     const Baseband y = keyText("AS1 HI THERE", 30, 3.0, 9);
     const Searched s = searched(y, 3.0);
     std::vector<std::pair<long, long>> spans;
-    const auto lines = squelchedLines(s.chars, s.model, s.amp, int(y.size()), &spans);
+    const auto lines = squelchedLines(s.chars, s.model, s.amp, int(y.size()), s.keying, &spans);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "AS1 HI THERE");
     EXPECT_EQ(lines[0].confidence.size(), lines[0].text.size());

@@ -71,7 +71,7 @@ TEST(TimingEstimate, AHintDoesNotOverruleTheKeying) {
 // How far runs stray from the grid: keying on it not at all, word spaces of any length left
 // out, a hand a tenth off at random by little, runs of random length by a third or more at
 // every speed, and no runs by the most there is.
-TEST(MeanMisfit, TellsKeyingFromRunsOfRandomLength) {
+TEST(KeyingFit, TellsKeyingFromRunsOfRandomLength) {
     std::mt19937 rng(9);
     std::uniform_real_distribution<double> hand(0.9, 1.1);
     std::uniform_real_distribution<double> logRun(std::log(3.0), std::log(180.0));
@@ -92,11 +92,13 @@ TEST(MeanMisfit, TellsKeyingFromRunsOfRandomLength) {
             random.off.push_back(static_cast<int>(std::exp(logRun(rng))));
         }
     }
-    EXPECT_NEAR(meanMisfit(keyed, 30), 0.0, 1e-12);
-    EXPECT_LT(meanMisfit(byHand, 30), 0.06);
+    EXPECT_NEAR(keyingFit(keyed, 30).misfit, 0.0, 1e-12);
+    EXPECT_EQ(keyingFit(keyed, 30).runs, 20 * (5 + 3)); // the word spaces are not fitted
+    EXPECT_LT(keyingFit(byHand, 30).misfit, 0.06);
     for (double unit = 10; unit <= 90; unit *= 1.05)
-        EXPECT_GT(meanMisfit(random, unit), 0.25) << unit;
-    EXPECT_EQ(meanMisfit(KeyRuns{}, 30), 0.5);
+        EXPECT_GT(keyingFit(random, unit).misfit, 0.25) << unit;
+    EXPECT_EQ(keyingFit(KeyRuns{}, 30).misfit, 0.5);
+    EXPECT_EQ(keyingFit(KeyRuns{}, 30).runs, 0);
 }
 
 } // namespace
