@@ -21,11 +21,18 @@ constexpr double kLeastUnitSnr = 3.0;
 // ...and its characters' mean log likelihood ratio over key-up at least this.
 constexpr double kLeastCharScore = 2.0;
 
-// A stretch whose keying strays from the Morse grid by more than this holds no line. Set
-// from noise alone: every stretch that the zoo's noises opened strayed by 0.296 or more.
-// Keying heard well strays by under 0.15; a real beacon with long gaps between characters
-// by up to 0.23.
-constexpr double kNoiseLikeMisfit = 0.28;
+// How noise's keying strays from the Morse grid, measured on the zoo's noises of every kind
+// (seeds kept apart from those the figures are reported on): a run strays by 0.38 on
+// average, with a spread of 0.16 from run to run, and a stretch's mean over that by 0.035
+// from stretch to stretch (kinds of noise, and stretches of one kind, differ). Keying heard
+// well strays by under 0.15; a real beacon with long gaps between characters by up to 0.23.
+constexpr double kNoiseMisfit = 0.38;
+constexpr double kNoiseRunSpread = 0.16;
+constexpr double kNoiseStretchSpread = 0.035;
+// A stretch is taken for keying only when its mean misfit lies this many standard errors
+// under noise's: by chance, one stretch of noise in about 740 (the Gaussian tail). Over many
+// runs the limit is 0.275; over ten runs, a line of two or three characters, 0.195.
+constexpr double kFalseAlarmZ = 3.0;
 
 // A line with fewer dashes than this share of its elements needs a stretch that strays
 // from the Morse grid by no more than keying heard well does. A train of equal pulses is
@@ -39,8 +46,16 @@ constexpr double kWellKeyedMisfit = 0.15;
 
 } // namespace
 
+double keyingLimit(int runs) {
+    if (runs <= 0)
+        return 0;
+    const double error = std::sqrt(kNoiseRunSpread * kNoiseRunSpread / runs +
+                                   kNoiseStretchSpread * kNoiseStretchSpread);
+    return kNoiseMisfit - kFalseAlarmZ * error;
+}
+
 bool keyedLikeNoise(const KeyingFit& keying) {
-    return keying.misfit > kNoiseLikeMisfit;
+    return keying.runs <= 0 || keying.misfit > keyingLimit(keying.runs);
 }
 
 bool passesSquelch(const LineCandidate& line) {

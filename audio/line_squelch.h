@@ -41,10 +41,16 @@ struct LineCandidate {
 /// and its pulses fit any unit as long as they are: only its gaps tell it from keying).
 bool passesSquelch(const LineCandidate& line);
 
+/// The largest mean misfit from the Morse grid that a stretch of `runs` fitted runs may have
+/// and be taken for keying: a set number of standard errors under noise's mean misfit, so
+/// that a stretch of few runs must fit closer (noise's few runs fit a grid of their own
+/// more often by chance). 0 for no runs.
+double keyingLimit(int runs);
+
 /// True when a stretch's keying strays from the Morse grid as far as noise's does
-/// (`keying` from its hard decisions): such a stretch holds no line, however strong its tone
-/// (codec artefacts, an AGC pumping on static, crashes ringing in a narrow filter key tones
-/// of their own).
+/// (`keying` from its hard decisions, over keyingLimit): such a stretch holds no line,
+/// however strong its tone (codec artefacts, an AGC pumping on static, crashes ringing in a
+/// narrow filter key tones of their own).
 bool keyedLikeNoise(const KeyingFit& keying);
 
 /// Splits the path into lines (each starting at a character the search marked as a line

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -75,7 +76,7 @@ TEST(LineSquelch, ALineNearlyWithoutDashesNeedsKeyingHeardWell) {
         bool passes;
     };
     const Case cases[] = {
-        {0.35, 0.27, true}, {0.20, 0.27, true},  {1.0, 0.27, true},  {0.0, 0.10, true},
+        {0.35, 0.25, true}, {0.20, 0.25, true},  {1.0, 0.25, true},  {0.0, 0.10, true},
         {0.05, 0.15, true}, {0.15, 0.16, false}, {0.0, 0.22, false}, {0.0, 0.0, true},
     };
     for (const Case& c : cases) {
@@ -87,6 +88,47 @@ TEST(LineSquelch, ALineNearlyWithoutDashesNeedsKeyingHeardWell) {
         line.keying = {c.misfit, 100};
         EXPECT_EQ(passesSquelch(line), c.passes) << c.dashShare << " " << c.misfit;
     }
+}
+
+// Keying is told from noise by how closely its runs fit the Morse grid, and a stretch of few
+// runs must fit closer: a short burst of a codec's artefacts fitted a grid of its own as
+// closely as a long stretch of weak keying does.
+TEST(KeyingSquelch, FewRunsMustFitCloser) {
+    struct Case {
+        double misfit;
+        int runs;
+        bool noise;
+    };
+    const Case cases[] = {
+        {0.273, 10, true},  {0.19, 10, false},  {0.23, 40, false}, {0.273, 40, true},
+        {0.27, 600, false}, {0.28, 600, true},  {0.0, 4, false},   {0.45, 600, true},
+        {0.0, 0, true},     {0.223, 44, false}, {0.15, 20, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keyedLikeNoise({c.misfit, c.runs}), c.noise) << c.misfit << " " << c.runs;
+    for (int runs = 4; runs < 2000; runs *= 2)
+        EXPECT_LT(keyingLimit(runs), keyingLimit(2 * runs)) << runs;
+}
+
+// Runs of random lengths are what noise's hard decisions give: of stretches of ten key-down
+// runs and their gaps, timed at the unit they fit best, about one in a thousand is taken for
+// keying; the limit allows one in 740 for runs independent of each other.
+TEST(KeyingSquelch, RunsOfRandomLengthAreRarelyTakenForKeying) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> logRun(std::log(3.0), std::log(300.0));
+    const int stretches = 4000;
+    int keyed = 0;
+    for (int k = 0; k < stretches; ++k) {
+        KeyRuns runs;
+        for (int i = 0; i < 10; ++i) {
+            runs.on.push_back(static_cast<int>(std::exp(logRun(rng))));
+            runs.off.push_back(static_cast<int>(std::exp(logRun(rng))));
+        }
+        double cost = 0;
+        const Timing t = estimateTiming(runs, 500, 0, &cost);
+        keyed += !keyedLikeNoise(keyingFit(runs, t.unit));
+    }
+    EXPECT_LE(keyed, stretches / 400);
 }
 
 TEST(LineSquelch, NoiseOnlyScoresAreSquelched) {
