@@ -21,7 +21,8 @@ namespace kestavo::audio {
 
 namespace {
 
-constexpr double kInternalRate = ToneTracker::kRate;
+constexpr double kInternalRate = BeaconListener::kHearingRate;
+static_assert(kInternalRate == ToneTracker::kRate, "the tone tracker hears at the listener's rate");
 // Sample rates the listener accepts; outside them it hears nothing.
 constexpr double kLowestRate = 1000;
 constexpr double kHighestRate = 1'000'000;

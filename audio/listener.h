@@ -37,6 +37,10 @@ struct ListenHints {
 /// Memory does not grow with the length of the stream.
 class BeaconListener {
 public:
+    /// The rate (Hz) the listener hears at: other rates are resampled to it first, and
+    /// samples at this rate are taken as they are.
+    static constexpr double kHearingRate = 8000;
+
     BeaconListener(double sampleRate, ListenHints hints = {});
     ~BeaconListener();
     BeaconListener(const BeaconListener&) = delete;

@@ -18,16 +18,29 @@ constexpr std::int64_t kCatchUpPace = 10;
 // Samples handed to the second listener at a time.
 constexpr std::int64_t kAgainBlock = 4096;
 
+// The rate the stream is kept and heard at: the listener's own, when the stream's is higher
+// (the listener would resample it to that anyway, and a minute at 48 kHz is six times as
+// large); a stream at a lower or an unusable rate is kept and heard as it comes.
+double keptRate(double sampleRate) {
+    return std::isfinite(sampleRate) && sampleRate > BeaconListener::kHearingRate
+               ? BeaconListener::kHearingRate
+               : sampleRate;
+}
+
 } // namespace
 
 LiveHearing::LiveHearing(double sampleRate, ListenHints hints)
-    : rate_(sampleRate), hints_(std::move(hints)),
-      kept_(std::max<std::int64_t>(1, std::llround(kKeptSeconds * sampleRate))) {
+    : rate_(keptRate(sampleRate)), hints_(std::move(hints)), resampler_(sampleRate, rate_),
+      kept_(std::max<std::int64_t>(1, std::llround(kKeptSeconds * rate_))) {
     hints_.live = true;
     listener_ = std::make_unique<BeaconListener>(rate_, hints_);
 }
 
 void LiveHearing::push(const float* samples, std::size_t count) {
+    resampler_.push(samples, count, [this](const float* x, std::size_t n) { hear(x, n); });
+}
+
+void LiveHearing::hear(const float* samples, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         kept_.push(samples[i]);
     listener_->push(samples, count);
@@ -39,6 +52,7 @@ void LiveHearing::push(const float* samples, std::size_t count) {
 }
 
 void LiveHearing::finish() {
+    resampler_.flush([this](const float* x, std::size_t n) { hear(x, n); });
     if (again_)
         catchUp(std::numeric_limits<std::int64_t>::max());
     listener_->finish();

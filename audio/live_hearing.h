@@ -8,6 +8,7 @@
 #pragma once
 
 #include "audio/listener.h"
+#include "audio/resampler.h"
 #include "audio/sample_ring.h"
 
 #include <cstddef>
@@ -35,7 +36,8 @@ public:
     double toneHz() const { return listener_->toneHz(); }
     double wpm() const { return listener_->wpm(); }
 
-    /// How much of the stream is kept to be heard again (s).
+    /// How much of the stream is kept to be heard again (s), at the listener's own rate
+    /// (a stream at a higher rate is resampled to it once, before it is kept and heard).
     static constexpr double kKeptSeconds = 60;
 
 private:
@@ -45,8 +47,9 @@ private:
         bool beacon; // a beacon line, or a frame's body
     };
 
-    double rate_;
+    double rate_; // of the stream as kept and heard
     ListenHints hints_;
+    Resampler resampler_;
     SampleRing kept_;
     std::unique_ptr<BeaconListener> listener_;
     double startSeconds_ = 0; // where in the stream listener_'s first sample lies
@@ -59,6 +62,8 @@ private:
     std::vector<PutOut> putOut_; // the lines put out within the kept stream
     std::vector<HeardLine> lines_;
 
+    // Keeps and hears `count` samples at rate_.
+    void hear(const float* samples, std::size_t count);
     // Moves a listener's new lines (its first sample at `startSeconds` in the stream) to
     // lines_, leaving out any that overlaps a line of its kind put out before.
     void collect(BeaconListener& listener, double startSeconds);

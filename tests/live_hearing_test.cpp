@@ -106,18 +106,23 @@ TEST(LiveHearing, ABlockLongerThanTheKeptMinuteIsHeard) {
     EXPECT_GE(exact, 3u);
 }
 
+// At 8 kHz the stream is kept as it comes; at higher rates it is resampled once, to the
+// listener's rate, before it is kept: either way the same lines at the same times.
 TEST(LiveHearing, TheBeaconAloneIsHeardAsTheListenerHearsIt) {
-    const Signal s = synthesize(randomBeaconLines(8, 3), receiverCondition("white-noise"), 0, 8);
-    ListenHints hints;
-    hints.live = true;
-    BeaconListener alone(s.sampleRate, hints);
-    LiveHearing kept(s.sampleRate, hints);
-    const std::vector<HeardLine> once = heardLive(alone, s);
-    const std::vector<HeardLine> again = heardLive(kept, s);
-    ASSERT_EQ(again.size(), once.size());
-    for (std::size_t i = 0; i < once.size(); ++i) {
-        EXPECT_EQ(again[i].text, once[i].text);
-        EXPECT_EQ(again[i].startSeconds, once[i].startSeconds);
+    for (const char* condition : {"white-noise", "sample-rate-11025", "satnogs-48khz"}) {
+        const Signal s = synthesize(randomBeaconLines(8, 3), receiverCondition(condition), 3, 8);
+        ListenHints hints;
+        hints.live = true;
+        BeaconListener alone(s.sampleRate, hints);
+        LiveHearing kept(s.sampleRate, hints);
+        const std::vector<HeardLine> once = heardLive(alone, s);
+        const std::vector<HeardLine> again = heardLive(kept, s);
+        EXPECT_FALSE(once.empty()) << condition;
+        ASSERT_EQ(again.size(), once.size()) << condition;
+        for (std::size_t i = 0; i < once.size(); ++i) {
+            EXPECT_EQ(again[i].text, once[i].text) << condition;
+            EXPECT_EQ(again[i].startSeconds, once[i].startSeconds) << condition;
+        }
     }
 }
 
