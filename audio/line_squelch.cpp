@@ -58,17 +58,16 @@ bool keyedLikeNoise(const KeyingFit& keying) {
     return keying.runs <= 0 || keying.misfit > keyingLimit(keying.runs);
 }
 
-bool passesSquelch(const LineCandidate& line) {
+bool passesSquelch(const LineCandidate& line, const KeyingFit& keying) {
     return static_cast<int>(line.last - line.first) >= kLeastChars &&
            line.meanUnitSnr >= kLeastUnitSnr && line.meanCharScore >= kLeastCharScore &&
-           !keyedLikeNoise(line.keying) &&
-           (line.dashShare >= kLeastDashShare || line.keying.misfit <= kWellKeyedMisfit);
+           !keyedLikeNoise(keying) &&
+           (line.dashShare >= kLeastDashShare || keying.misfit <= kWellKeyedMisfit);
 }
 
 std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
                                           const CharacterModel& model,
-                                          const std::vector<float>& amp, int samples,
-                                          const KeyingFit& keying) {
+                                          const std::vector<float>& amp, int samples) {
     std::vector<LineCandidate> lines;
     const double u = model.timing.unit;
     const double frame = u / kFramesPerUnit;
@@ -101,7 +100,6 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
         line.meanUnitSnr = unitSnr / count;
         line.meanCharScore = total / count;
         line.dashShare = elements ? double(dashes) / double(elements) : 0;
-        line.keying = keying;
         lines.push_back(line);
         i = k;
     }
@@ -113,10 +111,10 @@ std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                                         int samples, const KeyingFit& keying,
                                         std::vector<std::pair<long, long>>* spans) {
     std::vector<DecodedLine> out;
-    for (const LineCandidate& c : lineCandidates(chars, model, amp, samples, keying)) {
+    for (const LineCandidate& c : lineCandidates(chars, model, amp, samples)) {
         if (spans)
             spans->emplace_back(c.begin, c.end);
-        const bool passes = passesSquelch(c);
+        const bool passes = passesSquelch(c, keying);
         if (traceOn(1)) {
             std::string text;
             for (std::size_t k = c.first; k < c.last; ++k)
@@ -125,8 +123,7 @@ std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                          "line %s: %zu chars, unit SNR %.1f, char score %.2f, dashes %.2f, "
                          "misfit %.3f of %d runs: %s\n",
                          passes ? "out" : "squelched", c.last - c.first, c.meanUnitSnr,
-                         c.meanCharScore, c.dashShare, c.keying.misfit, c.keying.runs,
-                         text.c_str());
+                         c.meanCharScore, c.dashShare, keying.misfit, keying.runs, text.c_str());
         }
         if (!passes)
             continue;

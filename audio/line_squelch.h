@@ -31,15 +31,15 @@ struct LineCandidate {
     double meanUnitSnr = 0;   ///< the carrier's energy per unit over the noise density
     double meanCharScore = 0; ///< the characters' mean log likelihood ratio
     double dashShare = 0;     ///< the share of its characters' elements that are dashes
-    KeyingFit keying;         ///< how the stretch's hard decisions fit the Morse grid
 };
 
 /// True when a line is heard clearly enough to be put out: at least two characters, a
-/// carrier clearly over the noise, characters that clearly beat key-up, and, for a line
+/// carrier clearly over the noise, characters that clearly beat key-up, from a stretch not
+/// keyed like noise (`keying`, the fit of the stretch's hard decisions), and, for a line
 /// nearly without dashes, a stretch keyed as closely to the Morse grid as keying heard well
 /// (a train of equal pulses, crashes ringing in a narrow filter, is heard as E, I, S and H,
 /// and its pulses fit any unit as long as they are: only its gaps tell it from keying).
-bool passesSquelch(const LineCandidate& line);
+bool passesSquelch(const LineCandidate& line, const KeyingFit& keying);
 
 /// The largest mean misfit from the Morse grid that a stretch of `runs` fitted runs may have
 /// and be taken for keying: a set number of standard errors under noise's mean misfit, so
@@ -54,15 +54,14 @@ double keyingLimit(int runs);
 bool keyedLikeNoise(const KeyingFit& keying);
 
 /// Splits the path into lines (each starting at a character the search marked as a line
-/// start), `samples` long stretch, `amp` the carrier amplitude used, `keying` the fit of the
-/// stretch's hard decisions.
+/// start), `samples` long stretch, `amp` the carrier amplitude used.
 std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
                                           const CharacterModel& model,
-                                          const std::vector<float>& amp, int samples,
-                                          const KeyingFit& keying);
+                                          const std::vector<float>& amp, int samples);
 
-/// The lines of the path that pass the squelch, with their text and confidences; `spans`
-/// (optional) receives where every line the search found lies, squelched or not.
+/// The lines of the path that pass the squelch (`keying` the fit of the stretch's hard
+/// decisions), with their text and confidences; `spans` (optional) receives where every
+/// line the search found lies, squelched or not.
 std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                                         const CharacterModel& model, const std::vector<float>& amp,
                                         int samples, const KeyingFit& keying,

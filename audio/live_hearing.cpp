@@ -69,7 +69,7 @@ void LiveHearing::collect(BeaconListener& listener, double startSeconds) {
         line.endSeconds += startSeconds;
         // The beacon and another station may send at the same time: a line overlaps one
         // put out before only when both are the beacon's, or both not.
-        const bool beacon = isBeaconLine(line.text) || looksLikeFrameBody(line.text);
+        const bool beacon = looksLikeBeacon(line.text);
         const bool heardBefore = std::any_of(putOut_.begin(), putOut_.end(), [&](const PutOut& p) {
             return p.beacon == beacon && line.startSeconds < p.endSeconds &&
                    p.startSeconds < line.endSeconds;

@@ -73,6 +73,10 @@ bool looksLikeFrameBody(std::string_view text) {
     return characters > 0 && double(inHexWords) >= kFrameBodyShare * double(characters);
 }
 
+bool looksLikeBeacon(std::string_view text) {
+    return isBeaconLine(text) || looksLikeFrameBody(text);
+}
+
 bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence) {
     std::size_t characters = 0;
     double sure = 0;
@@ -82,7 +86,7 @@ bool isOtherStationLine(std::string_view text, const std::vector<float>& confide
         ++characters;
         sure += i < confidence.size() ? confidence[i] : 0.0;
     }
-    if (characters < kLeastCharacters || isBeaconLine(text) || looksLikeFrameBody(text))
+    if (characters < kLeastCharacters || looksLikeBeacon(text))
         return false;
     return sure / double(characters) >= kLeastMeanConfidence;
 }

@@ -18,8 +18,11 @@ bool isBeaconLine(std::string_view text);
 /// a beacon frame whose tag was lost ("05 C0 DD DC 70", "E2B9EE4FD0").
 bool looksLikeFrameBody(std::string_view text);
 
+/// True when a heard line is the beacon's sending: a beacon line or a frame's body.
+bool looksLikeBeacon(std::string_view text);
+
 /// True when a heard line (its text and each character's confidence) is plainly another
-/// station's: long and sure enough, and neither a beacon line nor a frame's body.
+/// station's: long and sure enough, and not the beacon's (looksLikeBeacon).
 bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence);
 
 /// True when two tones (Hz) lie near enough to be one station's: its drift and the

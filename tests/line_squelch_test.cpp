@@ -35,8 +35,7 @@ TEST(LineSquelch, PassesOnlyWhatBeatsNoiseClearly) {
         line.last = c.chars;
         line.meanUnitSnr = c.unitSnr;
         line.meanCharScore = c.charScore;
-        line.keying = {0.05, 100};
-        EXPECT_EQ(passesSquelch(line), c.passes)
+        EXPECT_EQ(passesSquelch(line, {0.05, 100}), c.passes)
             << c.chars << " " << c.unitSnr << " " << c.charScore;
     }
 }
@@ -85,8 +84,7 @@ TEST(LineSquelch, ALineNearlyWithoutDashesNeedsKeyingHeardWell) {
         line.meanUnitSnr = 20;
         line.meanCharScore = 10;
         line.dashShare = c.dashShare;
-        line.keying = {c.misfit, 100};
-        EXPECT_EQ(passesSquelch(line), c.passes) << c.dashShare << " " << c.misfit;
+        EXPECT_EQ(passesSquelch(line, {c.misfit, 100}), c.passes) << c.dashShare << " " << c.misfit;
     }
 }
 
@@ -143,9 +141,8 @@ TEST(LineSquelch, NoiseOnlyScoresAreSquelched) {
         EXPECT_TRUE(
             squelchedLines(s.chars, s.model, s.amp, int(y.size()), s.keying, &spans).empty())
             << seed;
-        for (const LineCandidate& c :
-             lineCandidates(s.chars, s.model, s.amp, int(y.size()), s.keying))
-            EXPECT_FALSE(passesSquelch(c)) << seed;
+        for (const LineCandidate& c : lineCandidates(s.chars, s.model, s.amp, int(y.size())))
+            EXPECT_FALSE(passesSquelch(c, s.keying)) << seed;
     }
     EXPECT_GT(found, 0u) << "the search found nothing to squelch";
 }
