@@ -17,6 +17,15 @@ std::vector<std::complex<double>> prefixSums(std::span<const std::complex<float>
     return prefix;
 }
 
+std::vector<double> powerSums(std::span<const std::complex<float>> y) {
+    std::vector<double> sums(y.size() + 1);
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const double p = std::norm(std::complex<double>(y[i].real(), y[i].imag()));
+        sums[i + 1] = sums[i] + (std::isfinite(p) ? p : 0);
+    }
+    return sums;
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0;

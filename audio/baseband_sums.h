@@ -12,6 +12,10 @@ namespace kestavo::audio {
 /// sum over [a, b) is prefix[b] - prefix[a]. Samples that are not finite count as 0.
 std::vector<std::complex<double>> prefixSums(std::span<const std::complex<float>> y);
 
+/// Running sums of the samples' power |y|^2, laid out as prefixSums; samples that are not
+/// finite count as 0.
+std::vector<double> powerSums(std::span<const std::complex<float>> y);
+
 /// The p-quantile (0 to 1) of `v` by rank, without interpolation; 0 for an empty `v`.
 double percentile(std::vector<double> v, double p);
 

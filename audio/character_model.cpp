@@ -21,11 +21,42 @@ constexpr double kLargestUnitSnr = 30;
 constexpr std::array<double, 2> kFadeScales{0.5, 0.25};
 constexpr std::array<double, 2> kFadeWeights{0.1, 0.05};
 constexpr double kSteadyWeight = 1 - kFadeWeights[0] - kFadeWeights[1];
+// Faded evidence: a third of a piece holds a carrier clearly when its coherent energy is at
+// least this many times the noise density (noise alone reaches it about once in 150
+// thirds, all three thirds of a piece about once in three million)...
+constexpr double kClearThirdSnr = 5;
+// ...and at least this share of the third's energy is coherent: noise of any level (noise
+// that a fast AGC raises in the gaps, or a codec smears into them) is about 1/n coherent
+// over n samples, a carrier of even a sample's SNR about half. A piece straddling an
+// element's edge has a third in the gap, so only a piece keyed throughout is lifted.
+constexpr double kCoherentShare = 0.5;
+// A piece clearly keyed throughout counts as key-down with at least this much evidence:
+// half of what a piece heard in full earns at the cap, so a template in line with the
+// elements still beats one a little off them.
+constexpr double kFadedPieceEvidence = 0.5 * kLargestUnitSnr;
+
+// Whether every third of the `len` samples from `s` holds a carrier clearly.
+bool keyedThroughout(const std::vector<std::complex<double>>& prefix, std::span<const double> power,
+                     int s, int len) {
+    if (len < 3)
+        return false;
+    for (int q = 0; q < 3; ++q) {
+        const int a = s + q * len / 3;
+        const int b = s + (q + 1) * len / 3;
+        const double coherent = std::norm(prefix[b] - prefix[a]) / (b - a);
+        if (coherent < kClearThirdSnr || coherent < kCoherentShare * (power[b] - power[a]))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
-                                   const std::vector<float>& amp, Timing t, Evidence evidence) {
+                                   const std::vector<float>& amp, Timing t, Evidence evidence,
+                                   std::span<const double> power) {
+    if (evidence == Evidence::Faded && power.size() != prefix.size())
+        evidence = Evidence::Steady;
     CharacterModel model;
     model.timing = t;
     const double u = t.unit;
@@ -72,6 +103,12 @@ CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& pref
             const double steady = logBesselI0(2 * a * r) - a * a * len;
             if (evidence == Evidence::Steady) {
                 out[s] = static_cast<float>(steady);
+                continue;
+            }
+            if (evidence == Evidence::Faded) {
+                out[s] = static_cast<float>(keyedThroughout(prefix, power, s, len)
+                                                ? std::max(steady, kFadedPieceEvidence)
+                                                : steady);
                 continue;
             }
             // The mixture over the faded amplitudes, relative to the steady term.

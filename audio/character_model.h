@@ -8,6 +8,7 @@
 
 #include <complex>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace kestavo::audio {
@@ -61,13 +62,22 @@ enum class Evidence {
     /// but well under the amplitude still counts as key-down. For a first search, when the
     /// amplitude is known only from the energies around each point.
     FadeTolerant,
+    /// The carrier may have faded anywhere, however far under the amplitude given: a piece
+    /// whose every third holds a carrier clearly over the noise is key-down with at least
+    /// half the evidence of a piece heard in full. For the last search of a strong line
+    /// whose elements' powers spread widely, where a fade too short for the amplitude to
+    /// follow would otherwise split a character or turn a dash into a dot.
+    Faded,
 };
 
 /// Builds the model for a stretch: `prefix` its running sums, `amp` the carrier amplitude
-/// at each sample (noise of unit variance per sample), `t` the timing.
+/// at each sample (noise of unit variance per sample), `t` the timing. Evidence::Faded also
+/// needs `power`, the running sums of the samples' power (powerSums); without them it is
+/// Evidence::Steady.
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
                                    const std::vector<float>& amp, Timing t,
-                                   Evidence evidence = Evidence::Steady);
+                                   Evidence evidence = Evidence::Steady,
+                                   std::span<const double> power = {});
 
 /// ln I0(x), the log of the modified Bessel function of order 0, for any x (|x| is used).
 double logBesselI0(double x);

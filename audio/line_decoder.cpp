@@ -30,6 +30,12 @@ constexpr double kAmplitudeSpreadSeconds = 0.15;
 // amplitude is weighted over this shorter time, to follow fades of a few hundred ms.
 constexpr double kFadingPowerSpread = 2;
 constexpr double kFadingSpreadSeconds = 0.08;
+// Above this spread the carrier fades as a scattered one does (Rayleigh fading spreads the
+// powers 7-fold, a steady carrier 1-fold; this is about their geometric middle), and its
+// last search hears a piece keyed throughout as key-down however deep it has faded. Not
+// the lower limit: 8 kbit/s MP3 spreads a steady line's elements up to about 2.8 and puts
+// coherent echoes in its gaps, and lost frames to that evidence.
+constexpr double kDeepFadingPowerSpread = 3;
 // A strong signal gives its level in a few units, so its level follows a fade closely:
 // above this energy per unit over the noise density the reach and spread shrink with the
 // square root of the strength, down to a quarter, and the blind reach to no less than this
@@ -63,9 +69,12 @@ const BeaconGrammar& grammar() {
 // amplitude measured on what the best one heard. A fading carrier (its elements' powers
 // spread widely; `strong` enough for a fade to be told from noise) is searched over the
 // grid again with evidence that allows for fades, and its amplitude measured over a
-// shorter time. `amp` is replaced by the measured amplitude.
-SearchResult searchBest(const Prefix& prefix, std::vector<float>& amp, Timing t,
-                        CharacterModel& modelOut, double closeness, double rate, bool strong) {
+// shorter time; if it fades deeply, its last search hears a piece keyed throughout as
+// key-down however far it has faded (`power` the stretch's power sums). `amp` is replaced
+// by the measured amplitude.
+SearchResult searchBest(const Prefix& prefix, const std::vector<double>& power,
+                        std::vector<float>& amp, Timing t, CharacterModel& modelOut,
+                        double closeness, double rate, bool strong) {
     const int m = static_cast<int>(prefix.size()) - 1;
     const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
     SearchResult best;
@@ -89,13 +98,16 @@ SearchResult searchBest(const Prefix& prefix, std::vector<float>& amp, Timing t,
                                      : buildCharacterModel(prefix, amp, bestTiming, evidence);
     };
     CharacterModel heard = searchGrid(Evidence::Steady);
-    const bool fading = elementPowerSpread(prefix, heard, best.chars) > kFadingPowerSpread;
+    const double spread = elementPowerSpread(prefix, heard, best.chars);
+    const bool fading = spread > kFadingPowerSpread;
     if (fading && strong)
         heard = searchGrid(Evidence::FadeTolerant);
     const double spreadSeconds = fading ? kFadingSpreadSeconds : kAmplitudeSpreadSeconds;
     amp = measuredAmplitude(prefix, heard, best.chars, amp,
                             std::max(closeness * spreadSeconds * rate, kLeastSpreadUnits * t.unit));
-    modelOut = buildCharacterModel(prefix, amp, bestTiming);
+    modelOut = buildCharacterModel(
+        prefix, amp, bestTiming,
+        spread > kDeepFadingPowerSpread && strong ? Evidence::Faded : Evidence::Steady, power);
     const GrammarSearch search(modelOut, grammar(), m);
     best = search.run();
     search.rate(best.chars);
@@ -112,6 +124,7 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     if (m < rate * kShortestStretchSeconds)
         return {};
     const Prefix prefix = prefixSums(y);
+    const std::vector<double> power = powerSums(y);
     KeyingFit keying;
     const Timing coarse = coarseTiming(prefix, rate, options.wpmHint, &keying);
     // No line of a stretch keyed like noise would pass the squelch: it is not searched.
@@ -141,8 +154,8 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
                 std::max(closeness * kAmplitudeReachSeconds * rate, kLeastReachUnits * unit));
         limitFadeDepth(a, strength, unit);
         CharacterModel mo;
-        SearchResult r =
-            searchBest(prefix, a, candidate, mo, closeness, rate, strength > kFadingFromUnitSnr);
+        SearchResult r = searchBest(prefix, power, a, candidate, mo, closeness, rate,
+                                    strength > kFadingFromUnitSnr);
         if (traceOn(1))
             std::fprintf(stderr,
                          "stretch %d samples: unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m,

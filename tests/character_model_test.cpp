@@ -1,7 +1,7 @@
 // Tests of the character model: templates laid out at the timing, the evidence of a piece
 // rising with the key-down it covers and falling in the gaps, capped for strong signals so
 // that a longer piece fully key-down still outweighs a shorter one, allowing for fades when
-// asked; and ln I0.
+// asked, hearing a piece keyed throughout however far it has faded; and ln I0.
 #include "audio/baseband_sums.h"
 #include "audio/character_model.h"
 #include "audio/morse_table.h"
@@ -84,6 +84,41 @@ TEST(CharacterModel, FadeTolerantEvidenceHearsAFadedPieceButNotTheGap) {
         EXPECT_NEAR(buildCharacterModel(full, amp, t, Evidence::FadeTolerant).dash[130],
                     buildCharacterModel(full, amp, t).dash[130] + std::log(0.85f), 0.05f)
             << seed;
+    }
+}
+
+TEST(CharacterModel, FadedEvidenceHearsAPieceKeyedThroughoutHoweverWeak) {
+    // The amplitude around says 20 (far over the cap). A dot from 100 to 130 is heard in
+    // full; a dot from 190 to 220 has faded by 20 dB, yet is 6 dB over the noise in every
+    // sample; from 300 to 400 the noise alone is 12 dB stronger, as a fast AGC leaves it in
+    // the gaps.
+    std::vector<bool> on(600, false);
+    std::fill(on.begin() + 100, on.begin() + 130, true);
+    const std::vector<float> amp(on.size(), 20.0f);
+    const Timing t{30.0, 3.0};
+    for (unsigned seed = 8; seed <= 10; ++seed) {
+        Baseband y = withNoise(on, 20.0, seed);
+        const Baseband faded = withNoise(std::vector<bool>(on.size(), true), 2.0, seed + 100);
+        std::copy(faded.begin() + 190, faded.begin() + 220, y.begin() + 190);
+        for (int i = 300; i < 400; ++i)
+            y[i] *= 4.0f;
+        const auto prefix = prefixSums(y);
+        const auto power = powerSums(y);
+        const CharacterModel steady = buildCharacterModel(prefix, amp, t);
+        const CharacterModel heard = buildCharacterModel(prefix, amp, t, Evidence::Faded, power);
+        // Steady, the faded dot is key-up; heard as faded, key-down with half a full
+        // piece's evidence.
+        EXPECT_LT(steady.dot[190], 0.0f) << seed;
+        EXPECT_GE(heard.dot[190], 15.0f) << seed;
+        EXPECT_LT(heard.dot[190], heard.dot[100]) << seed;
+        // A piece half over the full dot's edge, the raised noise and the quiet gap are
+        // weighed as before.
+        for (int s : {115, 85, 450})
+            EXPECT_EQ(heard.dot[s], steady.dot[s]) << seed << " at " << s;
+        for (int s = 300; s + 30 <= 400; ++s)
+            ASSERT_EQ(heard.dot[s], steady.dot[s]) << seed << " at " << s;
+        // Without the power sums there is nothing to weigh the thirds by.
+        EXPECT_EQ(buildCharacterModel(prefix, amp, t, Evidence::Faded).dot[190], steady.dot[190]);
     }
 }
 
