@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 namespace kestavo::audio {
 
@@ -70,9 +71,9 @@ const BeaconGrammar& grammar() {
 // spread widely; `strong` enough for a fade to be told from noise) is searched over the
 // grid again with evidence that allows for fades, and its amplitude measured over a
 // shorter time; if it fades deeply, its last search hears a piece keyed throughout as
-// key-down however far it has faded (`power` the stretch's power sums). `amp` is replaced
-// by the measured amplitude.
-SearchResult searchBest(const Prefix& prefix, const std::vector<double>& power,
+// key-down however far it has faded (weighed on the power of `y`, the stretch). `amp` is
+// replaced by the measured amplitude.
+SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& prefix,
                         std::vector<float>& amp, Timing t, CharacterModel& modelOut,
                         double closeness, double rate, bool strong) {
     const int m = static_cast<int>(prefix.size()) - 1;
@@ -105,9 +106,9 @@ SearchResult searchBest(const Prefix& prefix, const std::vector<double>& power,
     const double spreadSeconds = fading ? kFadingSpreadSeconds : kAmplitudeSpreadSeconds;
     amp = measuredAmplitude(prefix, heard, best.chars, amp,
                             std::max(closeness * spreadSeconds * rate, kLeastSpreadUnits * t.unit));
-    modelOut = buildCharacterModel(
-        prefix, amp, bestTiming,
-        spread > kDeepFadingPowerSpread && strong ? Evidence::Faded : Evidence::Steady, power);
+    modelOut = spread > kDeepFadingPowerSpread && strong
+                   ? buildCharacterModel(prefix, amp, bestTiming, Evidence::Faded, powerSums(y))
+                   : buildCharacterModel(prefix, amp, bestTiming);
     const GrammarSearch search(modelOut, grammar(), m);
     best = search.run();
     search.rate(best.chars);
@@ -124,7 +125,6 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     if (m < rate * kShortestStretchSeconds)
         return {};
     const Prefix prefix = prefixSums(y);
-    const std::vector<double> power = powerSums(y);
     KeyingFit keying;
     const Timing coarse = coarseTiming(prefix, rate, options.wpmHint, &keying);
     // No line of a stretch keyed like noise would pass the squelch: it is not searched.
@@ -154,8 +154,8 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
                 std::max(closeness * kAmplitudeReachSeconds * rate, kLeastReachUnits * unit));
         limitFadeDepth(a, strength, unit);
         CharacterModel mo;
-        SearchResult r = searchBest(prefix, power, a, candidate, mo, closeness, rate,
-                                    strength > kFadingFromUnitSnr);
+        SearchResult r =
+            searchBest(y, prefix, a, candidate, mo, closeness, rate, strength > kFadingFromUnitSnr);
         if (traceOn(1))
             std::fprintf(stderr,
                          "stretch %d samples: unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m,
