@@ -193,6 +193,12 @@ Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* 
         if (nDashes >= kLeastOfEach)
             t.weight = std::clamp((dashes / nDashes - bias) / t.unit, kLightestDash, kHeaviestDash);
     }
+    // Refined from its dots and gaps, the unit of keying at the fastest speed strays by 3 %
+    // at most in every condition of reception tried, well within the grid's margin. Runs that
+    // time faster than the grid reaches are not keying: crashes ringing in a narrow filter
+    // give pulses of 24 to 27 ms at gaps of any length, which time as 44 to 49 WPM.
+    if (t.unit < shortest * (1 - kGridMargin))
+        return {};
     return t;
 }
 

@@ -33,7 +33,8 @@ KeyRuns hardRuns(const std::vector<std::complex<double>>& prefix, int window, do
 
 /// The unit that fits the runs best on a grid from kFastestWpm to kSlowestWpm (a hint in WPM
 /// is slightly preferred; 0 for none), and the dash weight; `costOut` receives the mean
-/// misfit per run. A unit of 0 when no run fits.
+/// misfit per run. A unit of 0 when no run fits, or when the runs time faster than the grid
+/// reaches (pulses of noise, not keying).
 Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* costOut);
 
 /// How closely a stretch's hard decisions fit the Morse grid: the mean misfit of its fitted

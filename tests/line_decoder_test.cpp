@@ -162,6 +162,26 @@ TEST(LineDecoderSquelch, TrainOfEqualPulsesGivesNoLine) {
     }
 }
 
+// Crashes at random, 20 a second, ringing in a 500 Hz filter: pulses of about 25 ms, shorter
+// than any dot keyed, at gaps that fit an inner gap, a letter space or none. Some of their
+// stretches fit the grid as closely as keying (and a dash where two crashes run together);
+// they are not timed as keying at all.
+TEST(LineDecoderSquelch, PulsesFasterThanAnyKeyingGiveNoLine) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> pulse(10, 14);
+        std::exponential_distribution<double> gap(1.0 / 25);
+        std::vector<bool> on(500, false);
+        while (on.size() < 20 * 500) {
+            on.insert(on.end(), static_cast<std::size_t>(pulse(rng)), true);
+            on.insert(on.end(), 2 + static_cast<std::size_t>(gap(rng)), false);
+        }
+        on.insert(on.end(), 500, false);
+        for (const DecodedLine& l : decodeStretch(withNoise(on, 3.0, seed), LineDecoderOptions{}))
+            ADD_FAILURE() << seed << ": " << l.text;
+    }
+}
+
 // Keying by hand: every element and gap up to a tenth longer or shorter at random still fits
 // the unit grid, and the line comes out (its call sign's digit is not always read right).
 TEST(LineDecoderSquelch, KeyingByHandStillGivesItsLine) {

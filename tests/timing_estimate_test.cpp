@@ -68,6 +68,33 @@ TEST(TimingEstimate, AHintDoesNotOverruleTheKeying) {
     EXPECT_NEAR(estimateUnit(y, kBasebandRate, 20) / unit, 1.0, 0.05);
 }
 
+// Keying is timed up to 40 WPM, and a little over by the estimate's own error; runs that time
+// faster (crashes ringing in a narrow filter give pulses as at 44 to 49 WPM) are not keying
+// and give no unit.
+TEST(TimingEstimate, RunsTimedFasterThanTheGridReachesGiveNoUnit) {
+    struct Case {
+        double wpm;
+        bool timed;
+    };
+    const Case cases[] = {{8, true}, {20, true}, {40, true}, {41, true}, {44, false}, {50, false}};
+    for (const Case& c : cases) {
+        const double unit = 1.2 / c.wpm * kBasebandRate;
+        KeyRuns runs;
+        for (int round = 0; round < 10; ++round) {
+            for (double units : {1, 3, 1, 1, 3})
+                runs.on.push_back(static_cast<int>(std::lround(units * unit)));
+            for (double units : {1, 3, 1, 7})
+                runs.off.push_back(static_cast<int>(std::lround(units * unit)));
+        }
+        double cost = 0;
+        const Timing t = estimateTiming(runs, kBasebandRate, 0, &cost);
+        if (c.timed)
+            EXPECT_NEAR(t.unit / unit, 1.0, 0.03) << c.wpm << " WPM";
+        else
+            EXPECT_EQ(t.unit, 0.0) << c.wpm << " WPM";
+    }
+}
+
 // How far runs stray from the grid: keying on it not at all, word spaces of any length left
 // out, a hand a tenth off at random by little, runs of random length by a third or more at
 // every speed, and no runs by the most there is.
