@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace kestavo::audio {
 
@@ -52,8 +53,21 @@ constexpr std::size_t kLeastRuns = 4;
 // of each refine the unit and the weight.
 constexpr double kDotLow = 0.5, kDotHigh = 1.9, kDashHigh = 4.5;
 constexpr double kGapLow = 0.4, kGapHigh = 1.9;
-constexpr int kLeastOfEach = 3;
+constexpr std::size_t kLeastOfEach = 3;
 constexpr double kLightestDash = 2.5, kHeaviestDash = 3.5;
+
+// The mean of the middle half of `runs` (sorted in place): a piece of an element cut by a
+// spin null or a fade, or two elements run together across a crash, does not pull it as it
+// pulls the mean.
+double middleMean(std::vector<int>& runs) {
+    std::sort(runs.begin(), runs.end());
+    const std::size_t first = runs.size() / 4;
+    const std::size_t last = std::max(first + 1, runs.size() - first);
+    double sum = 0;
+    for (std::size_t i = first; i < last; ++i)
+        sum += runs[i];
+    return sum / static_cast<double>(last - first);
+}
 
 // The summed misfit of `runs` to the grid of `unit`; `fitted`, when given, receives how many
 // runs were fitted (key-up runs of a character or word space are left out).
@@ -168,35 +182,31 @@ Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* 
     *costOut = bestCost / static_cast<double>(runs.on.size() + runs.off.size());
     // The hard decisions lengthen key-down runs and shorten key-up runs by the same amount:
     // a dot and the gap after it together give two units without that bias.
-    double dots = 0, gaps = 0, dashes = 0;
-    int nDots = 0, nGaps = 0, nDashes = 0;
+    std::vector<int> dots, gaps, dashes;
     for (int r : runs.on) {
-        if (r > kDotLow * best && r < kDotHigh * best) {
-            dots += r;
-            ++nDots;
-        } else if (r >= kDotHigh * best && r < kDashHigh * best) {
-            dashes += r;
-            ++nDashes;
-        }
+        if (r > kDotLow * best && r < kDotHigh * best)
+            dots.push_back(r);
+        else if (r >= kDotHigh * best && r < kDashHigh * best)
+            dashes.push_back(r);
     }
     for (int r : runs.off)
-        if (r > kGapLow * best && r < kGapHigh * best) {
-            gaps += r;
-            ++nGaps;
-        }
+        if (r > kGapLow * best && r < kGapHigh * best)
+            gaps.push_back(r);
     Timing t{best, 3.0};
-    if (nDots >= kLeastOfEach && nGaps >= kLeastOfEach) {
-        const double dot = dots / nDots;
-        const double gap = gaps / nGaps;
+    if (dots.size() >= kLeastOfEach && gaps.size() >= kLeastOfEach) {
+        const double dot = middleMean(dots);
+        const double gap = middleMean(gaps);
         t.unit = 0.5 * (dot + gap);
         const double bias = 0.5 * (dot - gap);
-        if (nDashes >= kLeastOfEach)
-            t.weight = std::clamp((dashes / nDashes - bias) / t.unit, kLightestDash, kHeaviestDash);
+        if (dashes.size() >= kLeastOfEach)
+            t.weight =
+                std::clamp((middleMean(dashes) - bias) / t.unit, kLightestDash, kHeaviestDash);
     }
-    // Refined from its dots and gaps, the unit of keying at the fastest speed strays by 3 %
-    // at most in every condition of reception tried, well within the grid's margin. Runs that
-    // time faster than the grid reaches are not keying: crashes ringing in a narrow filter
-    // give pulses of 24 to 27 ms at gaps of any length, which time as 44 to 49 WPM.
+    // Refined from its dots and gaps, the unit of keying at the fastest speed strays by 4 %
+    // at most in the conditions of reception tried (fast fading at 0 dB), within the grid's
+    // margin. Runs that time faster than the grid reaches are not keying: crashes ringing in
+    // a narrow filter give pulses of 24 to 27 ms at gaps of any length, which time as 44 to
+    // 49 WPM.
     if (t.unit < shortest * (1 - kGridMargin))
         return {};
     return t;

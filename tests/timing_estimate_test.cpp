@@ -68,6 +68,23 @@ TEST(TimingEstimate, AHintDoesNotOverruleTheKeying) {
     EXPECT_NEAR(estimateUnit(y, kBasebandRate, 20) / unit, 1.0, 0.05);
 }
 
+// A tumbling satellite's nulls cut an element in two every half second: the pieces, and the
+// short gaps between them, are not taken for the keying's dots and gaps.
+TEST(TimingEstimate, ElementsCutByNullsDoNotPullTheUnit) {
+    const double unit = 1.2 / 20 * kBasebandRate;
+    const int period = kBasebandRate / 2; // a null every 0.5 s
+    const int width = 20;                 // 40 ms without the carrier
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::vector<bool> on = keying(kLine + " " + kLine, unit);
+        for (std::size_t i = 100 + 37 * seed; i < on.size(); i += period)
+            std::fill_n(on.begin() + static_cast<long>(i),
+                        std::min<std::size_t>(width, on.size() - i), false);
+        const Timing t = coarseTiming(prefixSums(withNoise(on, 2.0, seed)), kBasebandRate, 0);
+        EXPECT_NEAR(t.unit / unit, 1.0, 0.03) << seed;
+        EXPECT_NEAR(t.weight, 3.0, 0.2) << seed;
+    }
+}
+
 // Keying is timed up to 40 WPM, and a little over by the estimate's own error; runs that time
 // faster (crashes ringing in a narrow filter give pulses as at 44 to 49 WPM) are not keying
 // and give no unit.
