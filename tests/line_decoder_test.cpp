@@ -108,6 +108,18 @@ TEST(LineDecoderDecodes, AFrameKeepsItsLengthWhenOneDigitIsLost) {
     EXPECT_EQ(compact(lines[0].text).substr(0, 3), "AS2");
 }
 
+// Twenty seconds of a tone keyed on and off at random, with a second of silence before and
+// after: `onRun()` and `offRun()` give the length of each run in samples, in turn.
+template <class OnRun, class OffRun> std::vector<bool> keyedAtRandom(OnRun onRun, OffRun offRun) {
+    std::vector<bool> on(500, false);
+    while (on.size() < 20 * 500) {
+        on.insert(on.end(), onRun(), true);
+        on.insert(on.end(), offRun(), false);
+    }
+    on.insert(on.end(), 500, false);
+    return on;
+}
+
 TEST(LineDecoderSquelch, NoiseAloneGivesNoLine) {
     std::mt19937 rng(5);
     std::normal_distribution<float> gauss(0, std::sqrt(0.5f));
@@ -129,12 +141,7 @@ TEST(LineDecoderSquelch, ToneKeyedAtRandomGivesNoLine) {
         // 20 WPM): no length is preferred.
         std::uniform_real_distribution<double> logRun(std::log(3.0), std::log(180.0));
         const auto run = [&] { return static_cast<std::size_t>(std::exp(logRun(rng))); };
-        std::vector<bool> on(500, false);
-        while (on.size() < 20 * 500) {
-            on.insert(on.end(), run(), true);
-            on.insert(on.end(), run(), false);
-        }
-        on.insert(on.end(), 500, false);
+        const std::vector<bool> on = keyedAtRandom(run, run);
         EXPECT_TRUE(decodeStretch(withNoise(on, 3.0, seed), LineDecoderOptions{}).empty()) << seed;
     }
 }
@@ -147,13 +154,10 @@ TEST(LineDecoderSquelch, TrainOfEqualPulsesGivesNoLine) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<double> pulse(0.8 * 30, 1.2 * 30);
         std::uniform_real_distribution<double> gap(0.7 * 30, 4 * 30);
-        std::vector<bool> on(500, false);
-        while (on.size() < 20 * 500) {
-            on.insert(on.end(), static_cast<std::size_t>(pulse(rng)), true);
-            on.insert(on.end(), static_cast<std::size_t>(gap(rng)), false);
-        }
-        on.insert(on.end(), 500, false);
-        const Baseband y = withNoise(on, 3.0, seed);
+        const Baseband y =
+            withNoise(keyedAtRandom([&] { return static_cast<std::size_t>(pulse(rng)); },
+                                    [&] { return static_cast<std::size_t>(gap(rng)); }),
+                      3.0, seed);
         KeyingFit keying;
         ASSERT_GT(coarseTiming(prefixSums(y), kBasebandRate, 0, &keying).unit, 0) << seed;
         ASSERT_FALSE(keyedLikeNoise(keying)) << seed; // its timing alone would not squelch it
@@ -171,12 +175,9 @@ TEST(LineDecoderSquelch, PulsesFasterThanAnyKeyingGiveNoLine) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<double> pulse(10, 14);
         std::exponential_distribution<double> gap(1.0 / 25);
-        std::vector<bool> on(500, false);
-        while (on.size() < 20 * 500) {
-            on.insert(on.end(), static_cast<std::size_t>(pulse(rng)), true);
-            on.insert(on.end(), 2 + static_cast<std::size_t>(gap(rng)), false);
-        }
-        on.insert(on.end(), 500, false);
+        const std::vector<bool> on =
+            keyedAtRandom([&] { return static_cast<std::size_t>(pulse(rng)); },
+                          [&] { return 2 + static_cast<std::size_t>(gap(rng)); });
         for (const DecodedLine& l : decodeStretch(withNoise(on, 3.0, seed), LineDecoderOptions{}))
             ADD_FAILURE() << seed << ": " << l.text;
     }
