@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fftw3.h>
+#include <limits>
 #include <mutex>
 
 namespace kestavo::audio {
@@ -285,6 +286,9 @@ void ToneTracker::analyse(const float* window) {
     }
 
     const double warmFrames = kWarmSeconds * kRate / kHop;
+    // The frames back to which the noise measured now holds: those a tone just found, or
+    // still settling, holds for.
+    std::int64_t noiseReach = 0;
     if (!locked_) {
         if (frames_ >= warmFrames && score_[bestBin] > kLockScore) {
             tone_ = toneAround(bestBin, floorAt(bestBin));
@@ -293,6 +297,7 @@ void ToneTracker::analyse(const float* window) {
             lastKeyed_ = frames_;
             foundReach_ = kHistory;
             toneHistory_.backfill(foundReach_, tone_);
+            noiseReach = foundReach_;
         } else if (frames_ >= warmFrames) {
             tone_ = hintHz_ > 0 ? hintHz_ : bestBin * binHz();
         }
@@ -378,11 +383,13 @@ void ToneTracker::analyse(const float* window) {
                                 : static_cast<int>(kTakeOverReachSeconds * kRate / kHop);
             lastKeyed_ = frames_;
             toneHistory_.backfill(foundReach_, tone_);
+            noiseReach = foundReach_;
             betterFor_ = 0;
         } else if (frames_ - foundAt_ < kSettleSeconds * kRate / kHop) {
             // Settling on a tone just found: what it settles on holds for the frames it was
-            // found for too.
+            // found for too, and so does the noise beside it.
             toneHistory_.backfill(foundReach_ + (frames_ - foundAt_), tone_);
+            noiseReach = foundReach_ + (frames_ - foundAt_);
         }
     }
 
@@ -397,8 +404,14 @@ void ToneTracker::analyse(const float* window) {
     noiseHistory_.record(noise);
     // The first noise measured with the bins' floors holds for the frames before them too:
     // beside the tone alone, a filtered receiver's noise would have seemed far too low there.
+    // So does the noise beside a tone found, while it settles, for the frames the tone holds
+    // for: the noise measured there before was beside another (1 kHz, the band's best bin,
+    // a tone taken for the beacon in error), which behind a CW filter may lie on its silent
+    // skirt, and a line mixed against that noise drowned in it.
     if (floorsJustStarted)
         noiseHistory_.backfill(BinFloors::kFirstFrames, noise);
+    if (noiseReach > 0)
+        noiseHistory_.backfill(noiseReach, noise);
     ++frames_;
 }
 

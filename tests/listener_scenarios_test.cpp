@@ -394,6 +394,25 @@ TEST(Listener, ADriftLearntInNoiseFades) {
         ADD_FAILURE() << l.startSeconds << " s: " << l.text;
 }
 
+// A strong beacon behind a CW filter far from 1 kHz, after seconds of noise alone: until the
+// tone was found, the noise was measured beside 1 kHz or beside a tone taken in error, out
+// on the filter's silent skirt, and that noise was kept for the frames the tone found holds
+// for. Mixed against it, the noise before the first line stood hundreds of times over the
+// keying, the stretch's timing came out as noise's and nothing was printed.
+TEST(Listener, ABeaconBehindAFilterAfterSecondsOfNoiseIsHeard) {
+    for (const char* name : {"cw500-brickwall", "cw250-skirts"}) {
+        ReceiverCondition c = receiverCondition(name);
+        c.options.toneHz = 600;
+        c.options.wpm = 12;
+        c.options.leadSeconds = 3;
+        for (std::uint64_t seed : {7, 8}) {
+            const Signal s = synthesize(kFrames, c, 20, seed);
+            const Heard heard = listen(s.samples, s.sampleRate, kUneven);
+            EXPECT_EQ(compact(heard.lines), compact(kFrames)) << name << " seed " << seed;
+        }
+    }
+}
+
 // Noise that keys a tone of its own: a codec's artefacts, an AGC pumping on static, crashes
 // ringing in a narrow filter. Their runs fit no Morse timing, and nothing comes out; the
 // codec's and the AGC's noise here printed lines of garbage before.
