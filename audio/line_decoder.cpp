@@ -61,6 +61,28 @@ constexpr double kGuessDiffers = 0.04;
 // the level is known too roughly for a fade to be told from noise, and allowing for one
 // cost sensitivity.
 constexpr double kFadingFromUnitSnr = 40;
+// A stretch's strength for an operator: the carrier's power over the noise in the bandwidth
+// signal-to-noise ratios are quoted in (Hz), from this quantile of its 20 ms sums (the
+// key-down ones: keying is down about half the time, a line's word spaces included).
+constexpr double kQuotedBandwidthHz = 2500;
+constexpr double kStrengthSumSeconds = 0.02;
+constexpr double kStrengthQuantile = 0.9;
+// Strengths under this (dB) are quoted as this: nothing stands out of the noise.
+constexpr double kWeakestQuotedDb = -30;
+
+// The key-down carrier's power over the noise in kQuotedBandwidthHz (dB), from the prefix
+// sums of a stretch at `rate` with noise of unit variance per sample.
+double stretchSnrDb(const Prefix& prefix, double rate) {
+    const int window = std::max(1, static_cast<int>(std::lround(kStrengthSumSeconds * rate)));
+    std::vector<double> sums;
+    for (std::size_t s = 0; s + window < prefix.size(); s += window)
+        sums.push_back(std::norm(prefix[s + window] - prefix[s]) / window);
+    // A coherent sum of `window` samples holds the carrier's power `window` times over and
+    // the noise's once.
+    const double carrier = (percentile(sums, kStrengthQuantile) - 1) / window;
+    const double snr = carrier * rate / kQuotedBandwidthHz;
+    return snr > 0 ? std::max(10 * std::log10(snr), kWeakestQuotedDb) : kWeakestQuotedDb;
+}
 const BeaconGrammar& grammar() {
     static const BeaconGrammar g;
     return g;
@@ -119,17 +141,36 @@ SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& pr
 // where every line the search found lies, squelched or not.
 std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
                                     const LineDecoderOptions& options,
-                                    std::vector<std::pair<long, long>>* spans) {
+                                    std::vector<std::pair<long, long>>* spans,
+                                    StretchReport* report) {
     const int m = static_cast<int>(y.size());
     const double rate = options.sampleRate;
-    if (m < rate * kShortestStretchSeconds)
+    StretchReport unused;
+    StretchReport& r = report ? *report : unused;
+    if (m < rate * kShortestStretchSeconds) {
+        r.verdict = StretchVerdict::TooShort;
         return {};
+    }
     const Prefix prefix = prefixSums(y);
+    if (report)
+        r.snrDb = stretchSnrDb(prefix, rate);
     KeyingFit keying;
     const Timing coarse = coarseTiming(prefix, rate, options.wpmHint, &keying);
-    // No line of a stretch keyed like noise would pass the squelch: it is not searched.
-    if (coarse.unit <= 0 || keyedLikeNoise(keying))
+    r.runs = keying.runs;
+    r.misfit = keying.misfit;
+    r.misfitLimit = keyingLimit(keying.runs);
+    if (coarse.unit > 0)
+        r.wpm = 1.2 * rate / coarse.unit;
+    if (coarse.unit <= 0) {
+        r.verdict =
+            keying.keyDownRuns > 0 ? StretchVerdict::NoSpeed : StretchVerdict::NothingAboveNoise;
         return {};
+    }
+    // No line of a stretch keyed like noise would pass the squelch: it is not searched.
+    if (keyedLikeNoise(keying)) {
+        r.verdict = StretchVerdict::KeyedLikeNoise;
+        return {};
+    }
     // Heavy noise can mislead the estimate from hard decisions; the speed of the line
     // heard before is then tried too, and the likelier decode kept.
     std::vector<Timing> candidates{coarse};
@@ -166,17 +207,24 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
             amp = std::move(a);
         }
     }
-    if (result.chars.empty())
+    if (result.chars.empty()) {
+        r.verdict = StretchVerdict::NoCharacters;
         return {};
-    return squelchedLines(result.chars, model, amp, m, keying, spans);
+    }
+    r.wpm = 1.2 * rate / model.timing.unit;
+    std::vector<DecodedLine> lines =
+        squelchedLines(result.chars, model, amp, m, keying, spans, report);
+    r.linesOut = static_cast<int>(lines.size());
+    r.verdict = lines.empty() ? StretchVerdict::LinesSquelched : StretchVerdict::Lines;
+    return lines;
 }
 
 } // namespace
 
 std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
-                                       const LineDecoderOptions& options) {
+                                       const LineDecoderOptions& options, StretchReport* report) {
     std::vector<std::pair<long, long>> spans;
-    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans);
+    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans, report);
     if (spans.size() < 2)
         return lines;
     // Several lines in one stretch: each line may have its own speed and dash weight, so
@@ -190,11 +238,18 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
         if (hi <= lo)
             continue;
         const std::vector<std::complex<float>> part(y.begin() + lo, y.begin() + hi);
-        for (DecodedLine& line : decodeOnce(part, options, nullptr)) {
+        for (DecodedLine& line : decodeOnce(part, options, nullptr, nullptr)) {
             line.begin += lo;
             line.end += lo;
             lines.push_back(std::move(line));
         }
+    }
+    if (report) {
+        report->linesOut = static_cast<int>(lines.size());
+        if (lines.empty() && report->verdict == StretchVerdict::Lines)
+            report->verdict = StretchVerdict::LinesSquelched;
+        else if (!lines.empty())
+            report->verdict = StretchVerdict::Lines;
     }
     return lines;
 }

@@ -14,12 +14,15 @@ namespace kestavo::audio {
 
 struct LineDecoderOptions {
     double sampleRate = 500; ///< of the baseband (the listener's, BasebandMixer::kRate)
-    double wpmHint = 0;    ///< 0: unknown
-    double unitGuess = 0;  ///< unit of the line heard before (samples); 0: none
+    double wpmHint = 0;      ///< 0: unknown
+    double unitGuess = 0;    ///< unit of the line heard before (samples); 0: none
 };
 
-/// Decodes a stretch of baseband; lines come out in order.
+/// Decodes a stretch of baseband; lines come out in order. `report`, when given, receives
+/// the speed and strength heard and the lines found, or why there were none (its place in
+/// the stream and its tone are the caller's to fill).
 std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
-                                       const LineDecoderOptions& options);
+                                       const LineDecoderOptions& options,
+                                       StretchReport* report = nullptr);
 
 } // namespace kestavo::audio

@@ -58,11 +58,22 @@ bool keyedLikeNoise(const KeyingFit& keying) {
     return keying.runs <= 0 || keying.misfit > keyingLimit(keying.runs);
 }
 
+SquelchReason squelchReason(const LineCandidate& line, const KeyingFit& keying) {
+    if (static_cast<int>(line.last - line.first) < kLeastChars)
+        return SquelchReason::TooFewChars;
+    if (line.meanUnitSnr < kLeastUnitSnr)
+        return SquelchReason::TooWeak;
+    if (line.meanCharScore < kLeastCharScore)
+        return SquelchReason::UnclearChars;
+    if (keyedLikeNoise(keying))
+        return SquelchReason::KeyedLikeNoise;
+    if (line.dashShare < kLeastDashShare && keying.misfit > kWellKeyedMisfit)
+        return SquelchReason::LooseFewDashes;
+    return SquelchReason::None;
+}
+
 bool passesSquelch(const LineCandidate& line, const KeyingFit& keying) {
-    return static_cast<int>(line.last - line.first) >= kLeastChars &&
-           line.meanUnitSnr >= kLeastUnitSnr && line.meanCharScore >= kLeastCharScore &&
-           !keyedLikeNoise(keying) &&
-           (line.dashShare >= kLeastDashShare || keying.misfit <= kWellKeyedMisfit);
+    return squelchReason(line, keying) == SquelchReason::None;
 }
 
 std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
@@ -109,16 +120,28 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
 std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                                         const CharacterModel& model, const std::vector<float>& amp,
                                         int samples, const KeyingFit& keying,
-                                        std::vector<std::pair<long, long>>* spans) {
+                                        std::vector<std::pair<long, long>>* spans,
+                                        StretchReport* report) {
     std::vector<DecodedLine> out;
+    std::size_t longestDropped = 0;
     for (const LineCandidate& c : lineCandidates(chars, model, amp, samples)) {
         if (spans)
             spans->emplace_back(c.begin, c.end);
-        const bool passes = passesSquelch(c, keying);
-        if (traceOn(1)) {
-            std::string text;
+        const SquelchReason reason = squelchReason(c, keying);
+        const bool passes = reason == SquelchReason::None;
+        std::string text;
+        if (traceOn(1) || report)
             for (std::size_t k = c.first; k < c.last; ++k)
                 text += kMorseCodes[chars[k].symbol].ch;
+        if (report) {
+            ++report->linesFound;
+            if (!passes && c.last - c.first > longestDropped) {
+                longestDropped = c.last - c.first;
+                report->squelched = reason;
+                report->droppedText = text;
+            }
+        }
+        if (traceOn(1)) {
             std::fprintf(stderr,
                          "line %s: %zu chars, unit SNR %.1f, char score %.2f, dashes %.2f, "
                          "misfit %.3f of %d runs: %s\n",

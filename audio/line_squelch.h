@@ -4,6 +4,7 @@
 
 #include "audio/character_model.h"
 #include "audio/grammar_search.h"
+#include "audio/stretch_report.h"
 #include "audio/timing_estimate.h"
 
 #include <string>
@@ -41,6 +42,9 @@ struct LineCandidate {
 /// and its pulses fit any unit as long as they are: only its gaps tell it from keying).
 bool passesSquelch(const LineCandidate& line, const KeyingFit& keying);
 
+/// Why passesSquelch drops a line: the first of its tests that fails, or None.
+SquelchReason squelchReason(const LineCandidate& line, const KeyingFit& keying);
+
 /// The largest mean misfit from the Morse grid that a stretch of `runs` fitted runs may have
 /// and be taken for keying: a set number of standard errors under noise's mean misfit, so
 /// that a stretch of few runs must fit closer (noise's few runs fit a grid of their own
@@ -61,10 +65,12 @@ std::vector<LineCandidate> lineCandidates(const std::vector<CharEvent>& chars,
 
 /// The lines of the path that pass the squelch (`keying` the fit of the stretch's hard
 /// decisions), with their text and confidences; `spans` (optional) receives where every
-/// line the search found lies, squelched or not.
+/// line the search found lies, squelched or not, and `report` (optional) how many were found
+/// and why the longest one dropped was dropped.
 std::vector<DecodedLine> squelchedLines(const std::vector<CharEvent>& chars,
                                         const CharacterModel& model, const std::vector<float>& amp,
                                         int samples, const KeyingFit& keying,
-                                        std::vector<std::pair<long, long>>* spans);
+                                        std::vector<std::pair<long, long>>* spans,
+                                        StretchReport* report = nullptr);
 
 } // namespace kestavo::audio

@@ -40,6 +40,7 @@ struct BeaconListener::State {
     ListenHints hints;
     ListenPolicy policy;
     std::vector<HeardLine> lines;
+    std::vector<StretchReport> reports;
 
     std::unique_ptr<Resampler> resampler;
     std::unique_ptr<SampleRing> ring;
@@ -125,12 +126,21 @@ void BeaconListener::State::decode(long from, long to) {
     to = std::min(to, segmenter->total());
     if (to <= from)
         return;
+    const double delay = BasebandMixer::kDelay;
+    StretchReport report;
+    report.startSeconds = std::max(0.0, (from - delay) / BasebandMixer::kRate);
+    report.endSeconds = std::max(0.0, (to - delay) / BasebandMixer::kRate);
+    report.toneHz = tracker->toneAt(ToneTracker::frameAt(
+        std::llround((report.startSeconds + report.endSeconds) / 2 * ToneTracker::kRate)));
     // Until a keyed tone is found the mixer is tuned to the band's best bin, which wanders
     // through noise and may settle on a steady carrier: what it gave is no line. (A line
     // under way when the tone is found is decoded later, the tone known by then.) A tone
     // the operator gave is listened to from the start.
-    if (!tracker->locked() && hints.toneHz <= 0)
+    if (!tracker->locked() && hints.toneHz <= 0) {
+        if (hints.explain)
+            reports.push_back(report);
         return;
+    }
     std::vector<std::complex<float>> stretch;
     if (!policy.remixLines || !remixBaseband(*ring, *tracker, mixed, from, to, stretch)) {
         from = std::max(from, segmenter->keptFrom());
@@ -143,11 +153,13 @@ void BeaconListener::State::decode(long from, long to) {
     options.wpmHint = hints.wpm;
     if (segmenter->heard())
         options.unitGuess = segmenter->heardUnit();
-    for (DecodedLine& d : decodeStretch(stretch, options)) {
+    std::vector<DecodedLine> decoded = decodeStretch(stretch, options, &report);
+    if (hints.explain)
+        reports.push_back(std::move(report));
+    for (DecodedLine& d : decoded) {
         HeardLine line;
         line.text = std::move(d.text);
         line.confidence = std::move(d.confidence);
-        const double delay = BasebandMixer::kDelay;
         line.startSeconds = std::max(0.0, (from + d.begin - delay) / BasebandMixer::kRate);
         line.endSeconds = std::max(0.0, (from + d.end - delay) / BasebandMixer::kRate);
         // The tone the line was heard at tells the tracker whose it was.
@@ -183,6 +195,10 @@ void BeaconListener::finish() {
 
 std::vector<HeardLine> BeaconListener::takeLines() {
     return std::exchange(state_->lines, {});
+}
+
+std::vector<StretchReport> BeaconListener::takeReports() {
+    return std::exchange(state_->reports, {});
 }
 
 double BeaconListener::toneHz() const {

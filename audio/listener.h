@@ -2,6 +2,8 @@
 // beacon lines it heard, each character with a confidence.
 #pragma once
 
+#include "audio/stretch_report.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -31,6 +33,8 @@ struct ListenHints {
     /// recording): set aside from the start, so that the beacon beside them is followed from
     /// its first line. While no other keyed tone is there, they are still heard.
     std::vector<double> otherTones = {};
+    /// Keep a report of each stretch heard (takeReports), to say why a tone gave no line.
+    bool explain = false;
 };
 
 /// Streaming decoder: push samples in blocks of any size; lines come out as they end.
@@ -55,6 +59,10 @@ public:
 
     /// The lines completed since the last call, oldest first.
     std::vector<HeardLine> takeLines();
+
+    /// With ListenHints::explain, what became of each stretch decoded since the last call,
+    /// oldest first (none without it).
+    std::vector<StretchReport> takeReports();
 
     /// The tone being tracked (Hz) and the estimated speed (WPM); 0 while nothing is heard.
     double toneHz() const;

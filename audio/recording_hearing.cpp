@@ -15,6 +15,7 @@ constexpr std::size_t kMostHeardAlone = 4;
 
 struct Hearing {
     std::vector<HeardLine> lines;
+    std::vector<StretchReport> reports;
     std::vector<double> otherTones;
     ReadResult read;
 };
@@ -26,6 +27,8 @@ Hearing hearOnce(const RecordingSource& source, const ListenHints& hints) {
     const auto take = [&] {
         for (HeardLine& line : listener->takeLines())
             h.lines.push_back(std::move(line));
+        for (StretchReport& report : listener->takeReports())
+            h.reports.push_back(std::move(report));
     };
     h.read = source([&](const float* samples, std::size_t count, double rate) {
         if (!listener)
@@ -56,6 +59,7 @@ RecordingHeard hearRecording(const RecordingSource& source, const ListenHints& h
     Hearing first = hearOnce(source, hints);
     RecordingHeard heard;
     heard.lines = std::move(first.lines);
+    heard.reports = std::move(first.reports);
     heard.read = std::move(first.read);
     if (heard.read.status != ReadStatus::Done || first.otherTones.empty())
         return heard;
@@ -73,6 +77,7 @@ RecordingHeard hearRecording(const RecordingSource& source, const ListenHints& h
         Hearing h = hearOnce(source, again);
         if (h.read.status == ReadStatus::Cancelled) {
             heard.lines.clear();
+            heard.reports.clear();
             heard.read = std::move(h.read);
             return heard;
         }
@@ -82,6 +87,7 @@ RecordingHeard hearRecording(const RecordingSource& source, const ListenHints& h
         if (const std::size_t n = beaconCharacters(h.lines); n > best) {
             best = n;
             heard.lines = std::move(h.lines);
+            heard.reports = std::move(h.reports);
             heard.heardAgain = true;
         }
     }

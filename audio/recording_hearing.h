@@ -19,6 +19,8 @@ struct RecordingHeard {
     std::vector<HeardLine> lines;
     ReadResult read;         ///< how reading ended
     bool heardAgain = false; ///< the lines are those of a later hearing
+    /// With ListenHints::explain, what became of each stretch in the hearing kept.
+    std::vector<StretchReport> reports;
 };
 
 /// Characters (blanks aside) in the lines that begin with a beacon tag.

@@ -225,9 +225,11 @@ Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate
     Timing coarse;
     KeyRuns coarseRuns;
     double coarseCost = std::numeric_limits<double>::infinity();
+    std::size_t keyDownRuns = 0;
     for (double seconds : kWindowSeconds) {
         const int window = std::max(2, static_cast<int>(seconds * rate));
         KeyRuns runs = hardRuns(prefix, window, rate);
+        keyDownRuns = std::max(keyDownRuns, runs.on.size());
         if (runs.on.size() < kLeastRuns)
             continue;
         double cost = 0;
@@ -245,6 +247,7 @@ Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate
     }
     if (fitOut) {
         *fitOut = coarse.unit > 0 ? keyingFit(coarseRuns, coarse.unit) : KeyingFit{};
+        fitOut->keyDownRuns = static_cast<int>(keyDownRuns);
         if (traceOn(1))
             std::fprintf(stderr, "  misfit %.3f runs %d\n", fitOut->misfit, fitOut->runs);
     }

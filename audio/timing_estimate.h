@@ -42,6 +42,9 @@ Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* 
 struct KeyingFit {
     double misfit = 0.5;
     int runs = 0;
+    /// coarseTiming: the most key-down runs the hard decisions of any window found (0 when
+    /// nothing stood out of the noise), whether or not they fitted a speed.
+    int keyDownRuns = 0;
 };
 
 /// How far `runs` stray from the Morse grid of `unit`, over the key-down runs and the key-up

@@ -47,6 +47,19 @@ inline std::vector<bool> keying(const std::string& text, double unit, double wei
     return on;
 }
 
+/// Twenty seconds of a tone keyed on and off at random, with a second of silence before and
+/// after: `onRun()` and `offRun()` give the length of each run in samples, in turn.
+template <class OnRun, class OffRun> std::vector<bool> keyedAtRandom(OnRun onRun, OffRun offRun) {
+    const auto second = static_cast<std::size_t>(kBasebandRate);
+    std::vector<bool> on(second, false);
+    while (on.size() < 20 * second) {
+        on.insert(on.end(), onRun(), true);
+        on.insert(on.end(), offRun(), false);
+    }
+    on.insert(on.end(), second, false);
+    return on;
+}
+
 /// Complex noise of unit variance per sample, plus a carrier of `amplitude` where `on`.
 inline Baseband withNoise(const std::vector<bool>& on, double amplitude, unsigned seed,
                           double phase = 0.7) {

@@ -108,18 +108,6 @@ TEST(LineDecoderDecodes, AFrameKeepsItsLengthWhenOneDigitIsLost) {
     EXPECT_EQ(compact(lines[0].text).substr(0, 3), "AS2");
 }
 
-// Twenty seconds of a tone keyed on and off at random, with a second of silence before and
-// after: `onRun()` and `offRun()` give the length of each run in samples, in turn.
-template <class OnRun, class OffRun> std::vector<bool> keyedAtRandom(OnRun onRun, OffRun offRun) {
-    std::vector<bool> on(500, false);
-    while (on.size() < 20 * 500) {
-        on.insert(on.end(), onRun(), true);
-        on.insert(on.end(), offRun(), false);
-    }
-    on.insert(on.end(), 500, false);
-    return on;
-}
-
 TEST(LineDecoderSquelch, NoiseAloneGivesNoLine) {
     std::mt19937 rng(5);
     std::normal_distribution<float> gauss(0, std::sqrt(0.5f));

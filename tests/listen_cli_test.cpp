@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -104,6 +105,34 @@ TEST_F(ListenCli, HintsAreAccepted) {
     }
 }
 
+// Each stretch is explained on standard error with the tone, speed and strength heard; what
+// is printed on standard output is the same as without the option.
+TEST_F(ListenCli, ExplainSaysWhatEachStretchGave) {
+    SynthOptions o;
+    o.wpm = 12;
+    o.toneHz = 600;
+    o.snrDb = 10;
+    o.pauseMinSeconds = o.pauseMaxSeconds = 4; // a stretch for each line
+    const QString path = record("explained.wav", kLines, o);
+    const Result plain = listen({path});
+    const Result r = listen({"--explain", path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
+    const QStringList said = r.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 2) << r.err.toStdString();
+    const QRegularExpression line(
+        "^kestavo_listen: (.+): ([0-9.]+)-([0-9.]+) s: tone ([0-9]+) Hz, ([0-9]+) WPM, SNR "
+        "([+-][0-9]+) dB: 1 line$");
+    for (const QString& s : said) {
+        const QRegularExpressionMatch m = line.match(s);
+        ASSERT_TRUE(m.hasMatch()) << s.toStdString();
+        EXPECT_EQ(m.captured(1), path);
+        EXPECT_NEAR(m.captured(4).toDouble(), 600, 5) << s.toStdString();
+        EXPECT_NEAR(m.captured(5).toDouble(), 12, 1) << s.toStdString();
+        EXPECT_NEAR(m.captured(6).toDouble(), 10, 2) << s.toStdString();
+    }
+}
+
 TEST_F(ListenCli, NoiseAloneGivesNoText) {
     SynthOptions o;
     o.snrDb = 0;
@@ -158,6 +187,7 @@ TEST_F(ListenCli, OptionsAndUsage) {
         {{"--tone", "50", "x.wav"}, 2, "", "--tone needs a number from 200 to 3500"},
         {{"--tone=1e3x", "x.wav"}, 2, "", "--tone needs"},
         {{"--frobnicate", "x.wav"}, 2, "", "unknown option '--frobnicate'"},
+        {{"--explain", "--live"}, 2, "", "--explain is for recordings"},
     };
     for (const auto& c : cases) {
         const Result r = listen(c.args);

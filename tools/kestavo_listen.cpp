@@ -30,7 +30,7 @@ using namespace kestavo::audio;
 namespace cli = kestavo::cli;
 
 constexpr std::string_view kUsage =
-    "usage: kestavo_listen [--wpm N] [--tone HZ] [--confidence]\n"
+    "usage: kestavo_listen [--wpm N] [--tone HZ] [--confidence] [--explain]\n"
     "                      [--store [--archive PATH] [--start UTC]] FILE...\n"
     "       kestavo_listen --live [--device ID] [--duration SECONDS] [--wpm N] [--tone HZ]\n"
     "                      [--confidence] [--store [--archive PATH]]\n"
@@ -48,6 +48,9 @@ constexpr std::string_view kUsage =
     "  --confidence    after each line's text, a tab and the confidence of each of its\n"
     "                  characters, blanks included: numbers from 0 to 1 with two\n"
     "                  decimals, separated by commas\n"
+    "  --explain       say on standard error, for each stretch of keying heard in a\n"
+    "                  recording, where it lies, its tone, speed and strength (SNR in\n"
+    "                  2,500 Hz), and the lines it gave or why it gave none\n"
     "  --live          listen to a sound input instead of files, printing each line\n"
     "                  as soon as it ends, until interrupted (Ctrl+C ends it cleanly,\n"
     "                  the line under way printed first) or the duration is over\n"
@@ -79,6 +82,7 @@ enum OptionId {
     Wpm,
     Tone,
     Confidence,
+    Explain,
     Live,
     Device,
     Duration,
@@ -95,6 +99,7 @@ constexpr cli::Option kOptions[] = {
     {Wpm, "--wpm", cli::Takes::Value},
     {Tone, "--tone", cli::Takes::Value},
     {Confidence, "--confidence"},
+    {Explain, "--explain"},
     {Live, "--live"},
     {Device, "--device", cli::Takes::Value},
     {Duration, "--duration", cli::Takes::Value},
@@ -157,6 +162,9 @@ std::string listenTo(const std::string& path, const ListenHints& hints, bool con
         storing.store && !storing.store->beginRecording(path, storing.start, error))
         return error;
     const RecordingHeard heard = hearRecording(path, hints);
+    for (const StretchReport& report : heard.reports)
+        std::fprintf(stderr, "kestavo_listen: %s: %s\n", path.c_str(),
+                     describeStretch(report).c_str());
     printLines(heard.lines, confidence);
     storing.lines(heard.lines);
     return heard.read.error;
@@ -221,6 +229,9 @@ int main(int argc, char** argv) {
         case Confidence:
             confidence = true;
             break;
+        case Explain:
+            hints.explain = true;
+            break;
         case Live:
             live = true;
             break;
@@ -278,6 +289,10 @@ int main(int argc, char** argv) {
         }
     }
     if (live) {
+        if (hints.explain) {
+            usageError("--explain is for recordings");
+            return 2;
+        }
         if (!files.empty()) {
             usageError("--live listens to a sound input, not to files");
             return 2;
