@@ -106,6 +106,11 @@ constexpr double kLevelCap = 1e3;
 // on a filter's skirt (a tenth: ten times the floors' own jitter of about 1 dB).
 const double kLogSkirtShare = std::log(0.1);
 constexpr int kSkirtBins = 3;
+// The receiver's passband floor is this quantile of the bins' floors (a 250 Hz CW filter
+// spans 7 % of the band searched), and a bin whose floor lies under this share of it (30 dB)
+// is outside the passband.
+constexpr double kPassbandQuantile = 0.95;
+const double kLogStopBandShare = std::log(1e-3);
 
 // FFTW's planner is not thread-safe; listeners may be created on several threads.
 std::mutex& planMutex() {
@@ -216,12 +221,22 @@ void ToneTracker::analyse(const float* window) {
 
     // A bin whose floor lies far below its neighbours' is on a filter's skirt: its power is
     // mostly what the window leaks from them, far from the exponential law of plain noise,
-    // and no tone an operator tunes in sits there. It counts as plain noise.
+    // and no tone an operator tunes in sits there. So is a bin whose floor lies far below
+    // the receiver's passband, out in the silence a narrow filter leaves: a keyed tone's
+    // leakage there rises and falls with its keying by thousands of times that silence. Both
+    // count as plain noise.
+    double passbandLogFloor = -std::numeric_limits<double>::infinity();
+    if (floors_.known()) {
+        scratch_.assign(floors_.logFloor.begin() + firstBin_,
+                        floors_.logFloor.begin() + lastBin_ + 1);
+        passbandLogFloor = quantileInPlace(scratch_, kPassbandQuantile);
+    }
     const auto onSkirt = [&](int k) {
         double top = floors_.logFloor[k];
         for (int d = -kSkirtBins; d <= kSkirtBins; ++d)
             top = std::max(top, floors_.logFloor[std::clamp(k + d, firstBin_, lastBin_)]);
-        return floors_.logFloor[k] < top + kLogSkirtShare;
+        return floors_.logFloor[k] < top + kLogSkirtShare ||
+               floors_.logFloor[k] < passbandLogFloor + kLogStopBandShare;
     };
 
     const double alpha = kHop / ToneTracker::kRate / kSearchSeconds;

@@ -413,6 +413,31 @@ TEST(Listener, ABeaconBehindAFilterAfterSecondsOfNoiseIsHeard) {
     }
 }
 
+// A strong contact near the top of a CW filter that does not sit centred on it (400 to 850
+// Hz, the tone at 740), behind a receiver's AGC: above the filter the band is near silence,
+// and the keyed tone's leakage there rises and falls with the keying by thousands of times
+// that silence, while the AGC pumps the noise inside the filter against the keying. Those
+// bins looked more keyed than the tone itself, the search locked there, and the first line
+// went unheard.
+TEST(Listener, ATonesLeakageIntoAFiltersSilenceIsNotATone) {
+    for (const Passband::Shape shape : {Passband::Shape::BrickWall, Passband::Shape::Butterworth}) {
+        SynthOptions o;
+        o.toneHz = 740;
+        o.wpm = 22;
+        o.snrDb = 15;
+        o.passband.shape = shape;
+        o.passband.lowHz = 400;
+        o.passband.highHz = 850;
+        o.receiverAgc = {0.005, 0.2, 0.05, 0.3};
+        o.leadSeconds = 0.3;
+        const std::vector<std::string> text = {"CQ CQ DE QZ9QZ QZ9QZ K",
+                                               "QZ9QZ DE QZ1ZQ UR RST 599 K"};
+        const Signal s = synthesize(text, o, 11);
+        const Heard heard = listen(s.samples, s.sampleRate, kUneven);
+        EXPECT_LE(characterErrorRate(s.text(), heard.text()), 0.1) << heard.text();
+    }
+}
+
 // Noise that keys a tone of its own: a codec's artefacts, an AGC pumping on static, crashes
 // ringing in a narrow filter. Their runs fit no Morse timing, and nothing comes out; the
 // codec's and the AGC's noise here printed lines of garbage before.
