@@ -7,12 +7,14 @@ namespace kestavo::bench {
 
 using namespace kestavo::audio::synth;
 
-std::vector<std::string> linesOf(std::size_t chars, std::uint64_t seed) {
+std::vector<std::string> linesOf(std::size_t chars, std::uint64_t seed, bool plainText) {
     std::vector<std::string> lines;
     std::size_t n = 0;
     std::uint64_t k = 0;
     while (n < chars) {
-        for (const std::string& l : randomBeaconLines(seed * 1000003 + k++, 1)) {
+        const std::uint64_t lineSeed = seed * 1000003 + k++;
+        for (const std::string& l :
+             plainText ? randomContactLines(lineSeed, 1) : randomBeaconLines(lineSeed, 1)) {
             n += static_cast<std::size_t>(
                 std::count_if(l.begin(), l.end(), [](char c) { return c != ' '; }));
             lines.push_back(l);

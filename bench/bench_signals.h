@@ -11,8 +11,9 @@
 
 namespace kestavo::bench {
 
-/// Random beacon lines until they hold at least `chars` characters other than blanks.
-std::vector<std::string> linesOf(std::size_t chars, std::uint64_t seed);
+/// Random beacon lines (with `plainText`, lines of a contact) until they hold at least
+/// `chars` characters other than blanks.
+std::vector<std::string> linesOf(std::size_t chars, std::uint64_t seed, bool plainText = false);
 
 /// The lines, each followed by a line feed.
 std::string joined(const std::vector<std::string>& lines);

@@ -73,7 +73,7 @@ double trueTone(const Signal& sig, double fallbackHz) {
 // One seed's signal of one point, heard by both decoders.
 Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, std::size_t seeds,
                bool multimon, const std::string& path) {
-    const std::vector<std::string> lines = linesOf(kCharsPerPoint / seeds, seed);
+    const std::vector<std::string> lines = linesOf(kCharsPerPoint / seeds, seed, c.plainText);
     const Signal sig = synthesize(lines, c, snrDb, seed);
     writeRecording(path, sig.samples, sig.sampleRate, RecordingFormat::WavFloat);
     const std::string sent = joined(lines);

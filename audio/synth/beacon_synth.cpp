@@ -92,27 +92,49 @@ double layOut(const std::vector<std::string>& lines, const SynthOptions& o, std:
         line.weight = o.weightMin + (o.weightMax - o.weightMin) * unit01(rng);
         line.toneHz = o.toneHz + o.driftHzPerSecond * t;
         line.startSeconds = t;
-        const double unit = 1.2 / line.wpm;
-        double gap = 0; // the gap owed before the next character
+        const Fist& f = o.fist;
+        // A hand's swing of speed, and its scatter (drawn only for a fist that has them, so
+        // that every other signal stays as it was).
+        double period = 1;
+        double phase = 0;
+        if (f.speedSwing > 0) {
+            period = 6 + 9 * unit01(rng);
+            phase = 2 * std::numbers::pi * unit01(rng);
+        }
+        const auto unitAt = [&](double at) {
+            const double swing =
+                f.speedSwing *
+                std::sin(2 * std::numbers::pi * (at - line.startSeconds) / period + phase);
+            return 1.2 / (line.wpm * (1 + swing));
+        };
+        const auto scatter = [&](double len) {
+            return f.jitter > 0 ? len * (1 + f.jitter * (2 * unit01(rng) - 1)) : len;
+        };
+        double gap = 0; // the gap owed before the next character, in units
         bool any = false;
         for (char c : text) {
             if (isBlank(c)) {
                 if (any)
-                    gap = 7 * unit * o.gapStretch;
+                    gap = 7 * o.gapStretch;
                 continue;
             }
             const std::string_view code = morseCode(c);
             if (code.empty())
                 continue;
-            t += gap;
+            const double unit = unitAt(t);
+            t += std::max(0.0, gap - f.markExtra) * unit;
             for (std::size_t i = 0; i < code.size(); ++i) {
                 if (i > 0)
-                    t += unit;
-                const double len = code[i] == '-' ? line.weight * unit : unit;
+                    t += scatter((1 - f.markExtra) * unit);
+                const double len =
+                    scatter(((code[i] == '-' ? line.weight : 1) + f.markExtra) * unit);
                 keys.push_back({t, t + len});
                 t += len;
             }
-            gap = 3 * unit * o.gapStretch;
+            const double charGap = f.charGapMax > f.charGapMin
+                                       ? f.charGapMin + (f.charGapMax - f.charGapMin) * unit01(rng)
+                                       : f.charGapMin;
+            gap = 3 * o.gapStretch * charGap;
             any = true;
         }
         line.endSeconds = t;
@@ -269,6 +291,14 @@ std::string randomBeaconLine(std::mt19937_64& rng, BeaconKind kind, bool spacedF
         return frameLine(rng, "AS5", kAs5Fields, spacedFields);
     }
     return {};
+}
+
+std::vector<std::string> randomContactLines(std::uint64_t seed, int count) {
+    std::mt19937_64 rng(seed);
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back(otherStationLine(rng));
+    return lines;
 }
 
 std::vector<std::string> randomBeaconLines(std::uint64_t seed, int count) {

@@ -39,6 +39,28 @@ std::string randomBeaconLine(std::mt19937_64& rng, BeaconKind kind, bool spacedF
 /// frames have blanks between their fields in about half of the lines.
 std::vector<std::string> randomBeaconLines(std::uint64_t seed, int count);
 
+/// `count` random lines of a contact as operators send them: a call, an exchange of
+/// reports, call signs and the words of a chat.
+std::vector<std::string> randomContactLines(std::uint64_t seed, int count);
+
+/// How a sender departs from the Morse grid; the defaults depart in nothing. (The dash
+/// length is SynthOptions::weightMin and weightMax.)
+struct Fist {
+    /// A keyer's weighting: each mark is lengthened, and the gap after it shortened, by this
+    /// share of a unit (0.2: dots of 60 % duty; -0.2: of 40 %).
+    double markExtra = 0;
+    /// A hand's speed swings within a line by up to this share either way, as a sine over a
+    /// period drawn from 6 to 15 s for each line.
+    double speedSwing = 0;
+    /// Each element and each gap inside a character lasts its length times a factor drawn
+    /// from 1 ± jitter.
+    double jitter = 0;
+    /// Each gap between characters lasts the norm times a factor drawn from [charGapMin,
+    /// charGapMax] (under 1: characters run together).
+    double charGapMin = 1;
+    double charGapMax = 1;
+};
+
 /// How lines are keyed and what happens to the signal on its way. Defaults: a clean,
 /// steady 1 kHz tone at 20 WPM and 8 kHz sampling.
 struct SynthOptions {
@@ -85,6 +107,7 @@ struct SynthOptions {
     /// Gaps between characters and words stretched by this factor while the elements keep
     /// their speed (Farnsworth-like spacing).
     double gapStretch = 1;
+    Fist fist{};
     Chirp chirp{};
     FadingSpectrum fadingSpectrum = FadingSpectrum::Clarke;
     /// Rician fading: the steady path's power over the scattered power (0: Rayleigh).

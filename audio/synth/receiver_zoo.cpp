@@ -44,6 +44,7 @@ struct Entry {
     const char* name;
     const char* description;
     void (*set)(SynthOptions&);
+    bool plainText = false;
 };
 
 using Shape = Passband::Shape;
@@ -196,6 +197,21 @@ constexpr Entry kZoo[] = {
     {"lines-0.4s-apart", "0.4 s between lines, about a word space at 20 WPM",
      [](SynthOptions& o) { o.pauseMinSeconds = o.pauseMaxSeconds = 0.4; }},
     {"heavy-dashes", "dashes of 3.5 units", [](SynthOptions& o) { o.weightMin = o.weightMax = 3.5; }},
+    {"keyer-dashes-4", "a keyer weighted to dashes of 4 units",
+     [](SynthOptions& o) { o.weightMin = o.weightMax = 4; }},
+    {"keyer-duty-60", "a keyer's marks lengthened to dots of 60 % duty, dashes of 3.2 units",
+     [](SynthOptions& o) { o.fist.markExtra = 0.2; }},
+    {"keyer-duty-40", "a keyer's marks shortened to dots of 40 % duty, dashes of 2.8 units",
+     [](SynthOptions& o) { o.fist.markExtra = -0.2; }},
+    {"hand-keying", "a contact sent by hand: speed swinging 20 % either way within a line, "
+                    "elements and gaps 10 % off, characters run together or spaced out (0.6 "
+                    "to 2 times)",
+     [](SynthOptions& o) {
+         o.fist = {.speedSwing = 0.2, .jitter = 0.1, .charGapMin = 0.6, .charGapMax = 2};
+         o.weightMin = 2.8;
+         o.weightMax = 3.6;
+     },
+     true},
     {"light-dashes", "dashes of 2.5 units", [](SynthOptions& o) { o.weightMin = o.weightMax = 2.5; }},
     {"sample-rate-11025", "11,025 Hz audio", [](SynthOptions& o) { o.sampleRate = 11025; }},
     {"satnogs-48khz", "48 kHz, 3 kHz low-pass, fast AGC, clipped, Ogg Vorbis (as SatNOGS)",
@@ -225,7 +241,7 @@ constexpr Entry kZoo[] = {
 // clang-format on
 
 ReceiverCondition make(const Entry& e) {
-    ReceiverCondition c{e.name, e.description, {}};
+    ReceiverCondition c{e.name, e.description, {}, e.plainText};
     e.set(c.options);
     return c;
 }

@@ -20,6 +20,9 @@ struct ReceiverCondition {
     std::string name;
     std::string description; ///< one line, what the condition stands for
     SynthOptions options;
+    /// The condition is a sender's, who sends a contact in plain text rather than the
+    /// beacon's lines (a hand): signals made for it key randomContactLines.
+    bool plainText = false;
 };
 
 /// Every named condition, in a fixed order; the first, "white-noise", adds nothing to the
