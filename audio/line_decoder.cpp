@@ -7,6 +7,8 @@
 #include "audio/character_model.h"
 #include "audio/decoder_trace.h"
 #include "audio/grammar_search.h"
+#include "audio/other_stations.h"
+#include "audio/speed_warp.h"
 #include "audio/timing_estimate.h"
 
 #include <algorithm>
@@ -52,7 +54,7 @@ constexpr double kStrongUnitStep = 0.015;
 constexpr double kWeakUnitStep = 0.025;
 constexpr double kWeightStep = 0.15;
 constexpr double kLightestDash = 2.5;
-constexpr double kHeaviestDash = 3.5;
+constexpr double kHeaviestDash = 4.0;
 // The previous line's unit is tried as well when it differs from the estimate by more than
 // this share.
 constexpr double kGuessDiffers = 0.04;
@@ -61,6 +63,10 @@ constexpr double kGuessDiffers = 0.04;
 // the level is known too roughly for a fade to be told from noise, and allowing for one
 // cost sensitivity.
 constexpr double kFadingFromUnitSnr = 40;
+// A stretch is heard warped to one unit only when its keying then fits the Morse grid by
+// this share of its misfit as it was, or closer: a keyer's, warped by the scatter of its
+// local units in noise, fits no better.
+constexpr double kWarpGain = 0.85;
 // A stretch's strength for an operator: the carrier's power over the noise in the bandwidth
 // signal-to-noise ratios are quoted in (Hz), from this quantile of its 20 ms sums (the
 // key-down ones: keying is down about half the time, a line's word spaces included).
@@ -219,10 +225,27 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     return lines;
 }
 
-} // namespace
+// The warp that gives a sender's moving speed one unit over the stretch, when its keying
+// then fits the Morse grid clearly better than as it was; empty otherwise.
+SpeedWarp senderWarp(const std::vector<std::complex<float>>& y, const LineDecoderOptions& options) {
+    KeyingFit fit;
+    KeyRuns runs;
+    const Timing t = coarseTiming(prefixSums(y), options.sampleRate, options.wpmHint, &fit, &runs);
+    if (t.unit <= 0)
+        return {};
+    SpeedWarp warp = speedWarp(runs, t, static_cast<int>(y.size()));
+    if (!warp.warped())
+        return {};
+    KeyingFit warpedFit;
+    coarseTiming(prefixSums(applyWarp(y, warp)), options.sampleRate, options.wpmHint, &warpedFit);
+    if (warpedFit.runs <= 0 || warpedFit.misfit > kWarpGain * fit.misfit)
+        return {};
+    return warp;
+}
 
-std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
-                                       const LineDecoderOptions& options, StretchReport* report) {
+// The lines of a stretch heard with one speed and dash weight for each line.
+std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
+                                     const LineDecoderOptions& options, StretchReport* report) {
     std::vector<std::pair<long, long>> spans;
     std::vector<DecodedLine> lines = decodeOnce(y, options, &spans, report);
     if (spans.size() < 2)
@@ -252,6 +275,39 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
             report->verdict = StretchVerdict::Lines;
     }
     return lines;
+}
+
+} // namespace
+
+std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
+                                       const LineDecoderOptions& options, StretchReport* report) {
+    const StretchReport before = report ? *report : StretchReport{};
+    std::vector<DecodedLine> lines = decodeLines(y, options, report);
+    // The warp serves a sender whose speed moves: a hand sending plain text. The beacon's
+    // keyer holds its speed, and a stretch that holds its lines, heard either way, is heard
+    // as it is (two stations keying in turn at their own speeds would pass for one that
+    // changes speed, and be heard as one line).
+    const auto anyBeacon = [](const std::vector<DecodedLine>& ls) {
+        return std::any_of(ls.begin(), ls.end(),
+                           [](const DecodedLine& l) { return looksLikeBeacon(l.text); });
+    };
+    if (anyBeacon(lines))
+        return lines;
+    const SpeedWarp warp = senderWarp(y, options);
+    if (!warp.warped())
+        return lines;
+    StretchReport warpedReport = before;
+    std::vector<DecodedLine> warped =
+        decodeLines(applyWarp(y, warp), options, report ? &warpedReport : nullptr);
+    if (anyBeacon(warped))
+        return lines;
+    for (DecodedLine& line : warped) {
+        line.begin = warp.sourceOf(line.begin);
+        line.end = warp.sourceOf(line.end - 1) + 1;
+    }
+    if (report)
+        *report = warpedReport;
+    return warped;
 }
 
 } // namespace kestavo::audio

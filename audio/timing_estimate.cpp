@@ -51,10 +51,10 @@ constexpr double kLongestWindowShare = 0.8;
 constexpr std::size_t kLeastRuns = 4;
 // Runs taken for a dot, a dash and an inner gap (in units of the fitted unit), and how many
 // of each refine the unit and the weight.
-constexpr double kDotLow = 0.5, kDotHigh = 1.9, kDashHigh = 4.5;
+constexpr double kDotLow = 0.5, kDotHigh = 1.9, kDashHigh = 5.0;
 constexpr double kGapLow = 0.4, kGapHigh = 1.9;
 constexpr std::size_t kLeastOfEach = 3;
-constexpr double kLightestDash = 2.5, kHeaviestDash = 3.5;
+constexpr double kLightestDash = 2.5, kHeaviestDash = 4.0;
 
 // The mean of the middle half of `runs` (sorted in place): a piece of an element cut by a
 // spin null or a fade, or two elements run together across a crash, does not pull it as it
@@ -149,6 +149,8 @@ KeyRuns hardRuns(const std::vector<std::complex<double>>& prefix, int window, do
             continue;
         }
         if (cur) {
+            if (!seenOn)
+                runs.firstOn = static_cast<int>(s) - len + window / 2;
             runs.on.push_back(len);
             seenOn = true;
         } else if (seenOn && s < on.size()) {
@@ -221,7 +223,7 @@ KeyingFit keyingFit(const KeyRuns& runs, double unit) {
 }
 
 Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate, double wpmHint,
-                    KeyingFit* fitOut) {
+                    KeyingFit* fitOut, KeyRuns* runsOut) {
     Timing coarse;
     KeyRuns coarseRuns;
     double coarseCost = std::numeric_limits<double>::infinity();
@@ -245,6 +247,8 @@ Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate
             coarseRuns = std::move(runs);
         }
     }
+    if (runsOut)
+        *runsOut = coarseRuns;
     if (fitOut) {
         *fitOut = coarse.unit > 0 ? keyingFit(coarseRuns, coarse.unit) : KeyingFit{};
         fitOut->keyDownRuns = static_cast<int>(keyDownRuns);

@@ -23,6 +23,9 @@ struct Timing {
 struct KeyRuns {
     std::vector<int> on;
     std::vector<int> off;
+    /// Where the first key-down run starts (samples from the stretch's start, the middle of
+    /// the window that first passed the threshold).
+    int firstOn = 0;
 };
 
 /// Hard decisions on the energy summed over `window` samples against a threshold that
@@ -54,9 +57,10 @@ KeyingFit keyingFit(const KeyRuns& runs, double unit);
 
 /// The timing from hard decisions over several window lengths, the window whose runs fit
 /// Morse timing best winning; a unit of 0 when nothing fits. `fitOut`, when given, receives
-/// keyingFit of that window's runs at the timing found (no runs, misfit 0.5, with none).
+/// keyingFit of that window's runs at the timing found (no runs, misfit 0.5, with none), and
+/// `runsOut` those runs.
 Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate, double wpmHint,
-                    KeyingFit* fitOut = nullptr);
+                    KeyingFit* fitOut = nullptr, KeyRuns* runsOut = nullptr);
 
 /// A quick estimate of the unit (samples) of a stretch of baseband at `rate`; 0 when the
 /// stretch holds too little keying to tell.
