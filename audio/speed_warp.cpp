@@ -28,13 +28,20 @@ constexpr std::size_t kLeastPairs = 6;
 // A speed that stays within this ratio from its slowest to its fastest holds: a keyer's,
 // whose local units scatter by a few percent over a stretch in noise.
 constexpr double kSteadySpread = 1.12;
+// A spread wider than this is no sender's (a fifth either way is 1.5): what the hard
+// decisions made of noise, or of two stations in turn. Nor is the stretch warped then,
+// which would also stretch it without bound.
+constexpr double kMostSpread = 2.0;
 
 struct Pair {
     double at;   // sample
     double unit; // samples
 };
 
-double median(std::vector<double>& v);
+double median(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
 
 std::vector<Pair> unitPairs(const KeyRuns& runs, const Timing& t) {
     // Each pair's length (samples), where it lies, and whether it starts with a dash.
@@ -67,11 +74,6 @@ std::vector<Pair> unitPairs(const KeyRuns& runs, const Timing& t) {
     for (const Run& r : found)
         pairs.push_back({r.at, r.length / (r.dash ? dashUnits : 2)});
     return pairs;
-}
-
-double median(std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -114,7 +116,7 @@ SpeedWarp speedWarp(const KeyRuns& runs, const Timing& t, int samples) {
         }
     }
     const auto [lo, hi] = std::minmax_element(unit.begin(), unit.end());
-    if (*lo <= 0 || *hi / *lo < kSteadySpread)
+    if (*lo <= 0 || *hi / *lo < kSteadySpread || *hi / *lo > kMostSpread)
         return {};
     std::vector<double> sorted = unit;
     const double u0 = median(sorted);
