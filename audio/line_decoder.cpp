@@ -143,12 +143,20 @@ SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& pr
     return best;
 }
 
+// The coarse timing of a whole stretch and the hard decisions it came from.
+struct CoarseKeying {
+    Timing timing;
+    KeyingFit fit;
+    KeyRuns runs;
+};
+
 // One decode of a stretch with one speed and dash weight for all of it. `spans` receives
-// where every line the search found lies, squelched or not.
+// where every line the search found lies, squelched or not, and `coarseOut` (optional) the
+// coarse timing (a unit of 0 when the stretch was too short to time).
 std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
                                     const LineDecoderOptions& options,
                                     std::vector<std::pair<long, long>>* spans,
-                                    StretchReport* report) {
+                                    StretchReport* report, CoarseKeying* coarseOut) {
     const int m = static_cast<int>(y.size());
     const double rate = options.sampleRate;
     StretchReport unused;
@@ -160,8 +168,11 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     const Prefix prefix = prefixSums(y);
     if (report)
         r.snrDb = stretchSnrDb(prefix, rate);
-    KeyingFit keying;
-    const Timing coarse = coarseTiming(prefix, rate, options.wpmHint, &keying);
+    CoarseKeying local;
+    CoarseKeying& c = coarseOut ? *coarseOut : local;
+    c.timing = coarseTiming(prefix, rate, options.wpmHint, &c.fit, &c.runs);
+    const Timing coarse = c.timing;
+    const KeyingFit& keying = c.fit;
     r.runs = keying.runs;
     r.misfit = keying.misfit;
     r.misfitLimit = keyingLimit(keying.runs);
@@ -225,29 +236,30 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     return lines;
 }
 
-// The warp that gives a sender's moving speed one unit over the stretch, when its keying
-// then fits the Morse grid clearly better than as it was; empty otherwise.
-SpeedWarp senderWarp(const std::vector<std::complex<float>>& y, const LineDecoderOptions& options) {
-    KeyingFit fit;
-    KeyRuns runs;
-    const Timing t = coarseTiming(prefixSums(y), options.sampleRate, options.wpmHint, &fit, &runs);
-    if (t.unit <= 0)
+// The warp that gives a sender's moving speed one unit over the stretch `y` (timed as
+// `coarse`), when its keying then fits the Morse grid clearly better than as it was; empty
+// otherwise.
+SpeedWarp senderWarp(const std::vector<std::complex<float>>& y, const CoarseKeying& coarse,
+                     const LineDecoderOptions& options) {
+    if (coarse.timing.unit <= 0)
         return {};
-    SpeedWarp warp = speedWarp(runs, t, static_cast<int>(y.size()));
+    SpeedWarp warp = speedWarp(coarse.runs, coarse.timing, static_cast<int>(y.size()));
     if (!warp.warped())
         return {};
     KeyingFit warpedFit;
     coarseTiming(prefixSums(applyWarp(y, warp)), options.sampleRate, options.wpmHint, &warpedFit);
-    if (warpedFit.runs <= 0 || warpedFit.misfit > kWarpGain * fit.misfit)
+    if (warpedFit.runs <= 0 || warpedFit.misfit > kWarpGain * coarse.fit.misfit)
         return {};
     return warp;
 }
 
-// The lines of a stretch heard with one speed and dash weight for each line.
+// The lines of a stretch heard with one speed and dash weight for each line; `coarseOut`
+// (optional) receives the whole stretch's coarse timing.
 std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
-                                     const LineDecoderOptions& options, StretchReport* report) {
+                                     const LineDecoderOptions& options, StretchReport* report,
+                                     CoarseKeying* coarseOut = nullptr) {
     std::vector<std::pair<long, long>> spans;
-    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans, report);
+    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans, report, coarseOut);
     if (spans.size() < 2)
         return lines;
     // Several lines in one stretch: each line may have its own speed and dash weight, so
@@ -261,7 +273,7 @@ std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
         if (hi <= lo)
             continue;
         const std::vector<std::complex<float>> part(y.begin() + lo, y.begin() + hi);
-        for (DecodedLine& line : decodeOnce(part, options, nullptr, nullptr)) {
+        for (DecodedLine& line : decodeOnce(part, options, nullptr, nullptr, nullptr)) {
             line.begin += lo;
             line.end += lo;
             lines.push_back(std::move(line));
@@ -282,7 +294,8 @@ std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
 std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
                                        const LineDecoderOptions& options, StretchReport* report) {
     const StretchReport before = report ? *report : StretchReport{};
-    std::vector<DecodedLine> lines = decodeLines(y, options, report);
+    CoarseKeying coarse;
+    std::vector<DecodedLine> lines = decodeLines(y, options, report, &coarse);
     // The warp serves a sender whose speed moves: a hand sending plain text. The beacon's
     // keyer holds its speed, and a stretch that holds its lines, heard either way, is heard
     // as it is (two stations keying in turn at their own speeds would pass for one that
@@ -293,7 +306,7 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y
     };
     if (anyBeacon(lines))
         return lines;
-    const SpeedWarp warp = senderWarp(y, options);
+    const SpeedWarp warp = senderWarp(y, coarse, options);
     if (!warp.warped())
         return lines;
     StretchReport warpedReport = before;

@@ -153,7 +153,9 @@ void BeaconListener::State::decode(long from, long to) {
     options.wpmHint = hints.wpm;
     if (segmenter->heard())
         options.unitGuess = segmenter->heardUnit();
-    std::vector<DecodedLine> decoded = decodeStretch(stretch, options, &report);
+    // The report's measures cost work of their own: they are taken only when asked for.
+    std::vector<DecodedLine> decoded =
+        decodeStretch(stretch, options, hints.explain ? &report : nullptr);
     if (hints.explain)
         reports.push_back(std::move(report));
     for (DecodedLine& d : decoded) {

@@ -69,17 +69,16 @@ std::string describeVerdict(const StretchReport& r) {
 
 std::string describeStretch(const StretchReport& r) {
     char head[160];
-    int n = std::snprintf(head, sizeof head, "%.1f-%.1f s: tone %.0f Hz, ", r.startSeconds,
+    int n = std::snprintf(head, sizeof head, "%.1f-%.1f s: tone %.0f Hz", r.startSeconds,
                           r.endSeconds, r.toneHz);
     std::string s(head, static_cast<std::size_t>(n));
+    // Neither was decoded: no speed or strength was measured.
     if (r.verdict == StretchVerdict::NoTone || r.verdict == StretchVerdict::TooShort)
-        return s.substr(0, s.size() - 2) + ": no line: " + describeVerdict(r);
+        return s + ": no line: " + describeVerdict(r);
     if (r.wpm > 0)
-        n = std::snprintf(head, sizeof head, "%.0f WPM, ", r.wpm);
+        n = std::snprintf(head, sizeof head, ", %.0f WPM, SNR %+.0f dB", r.wpm, r.snrDb);
     else
-        n = std::snprintf(head, sizeof head, "no speed, ");
-    s.append(head, static_cast<std::size_t>(n));
-    n = std::snprintf(head, sizeof head, "SNR %+.0f dB", r.snrDb);
+        n = std::snprintf(head, sizeof head, ", no speed, SNR %+.0f dB", r.snrDb);
     s.append(head, static_cast<std::size_t>(n));
     if (r.verdict == StretchVerdict::Lines)
         return s + ": " + std::to_string(r.linesOut) + (r.linesOut == 1 ? " line" : " lines");
