@@ -10,6 +10,7 @@
 #include "audio/other_stations.h"
 #include "audio/speed_warp.h"
 #include "audio/timing_estimate.h"
+#include "audio/tone_offset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,9 +292,12 @@ std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
 
 } // namespace
 
-std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& y,
+std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& stretch,
                                        const LineDecoderOptions& options, StretchReport* report) {
     const StretchReport before = report ? *report : StretchReport{};
+    // The stages below sum each element coherently: the tone's last hertz are taken out first.
+    const std::vector<std::complex<float>> y =
+        removeOffsets(stretch, toneOffsets(stretch, options.sampleRate), options.sampleRate);
     CoarseKeying coarse;
     std::vector<DecodedLine> lines = decodeLines(y, options, report, &coarse);
     // The warp serves a sender whose speed moves: a hand sending plain text. The beacon's
