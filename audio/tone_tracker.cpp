@@ -75,8 +75,10 @@ constexpr double kTakeOverScore = 3;
 // A retune: the tone followed falls silent and another, as strong, starts keying at once.
 // The operator moved the receiver (or the station its transmitter); the spectrum's 4 s
 // averages take seconds to tell, so this is looked for on the bins' levels over the latest
-// kRecentSeconds. A tone counts as silent after kQuietSeconds without a key-down frame (a
-// word space at 6 WPM is 1.2 s), a bin as keying from when its recent level passes
+// kRecentSeconds. A tone counts as silent after kQuietSeconds without a key-down frame
+// (within a character or two of the step: the new tone's elements are lost until it is
+// followed; a word space at 14 WPM is as long, and the beacon's own tone, keying all along,
+// never passes for a new one below), a bin as keying from when its recent level passes
 // kRecentKeyedLevel (6 dB: a keyed carrier at 12 dB and half its time down) until it falls
 // under kRecentQuietLevel (near the noise: its word spaces do not end it). The new tone must
 // have started keying within kStepMarginSeconds of the old one's last key-down (another
@@ -85,7 +87,7 @@ constexpr double kTakeOverScore = 3;
 // (a codec's artefacts, appearing where the tone leaves bits free, are weaker), and stay so
 // for kQuietBetterForSeconds.
 constexpr double kRecentSeconds = 0.5;
-constexpr double kQuietSeconds = 1.5;
+constexpr double kQuietSeconds = 0.6;
 constexpr double kRecentKeyedLevel = 4.0;
 constexpr double kRecentQuietLevel = 1.5;
 // ...or, beside a strong tone, over this share of its strongest recent frame's level (20 dB
@@ -96,6 +98,10 @@ constexpr double kStepMarginSeconds = 0.5;
 constexpr double kQuietOver = 4.0;
 constexpr double kQuietShare = 0.5;
 constexpr double kQuietBetterForSeconds = 0.5;
+// The new tone began keying lately: its level over the averages' 4 s is under this share of
+// its level over the latest half second (a retune's new tone, keyed for a second or so,
+// stands at a fifth to a third; another station keying all along at about one).
+constexpr double kNewToneShare = 0.5;
 // A clean synthetic tone has next to no noise: the signal-to-noise ratio is capped at 60 dB...
 constexpr double kLeastNoiseShare = 1e-6;
 // ...and a bin's level in the averages at 30 dB over the noise, so that a burst of clicks
@@ -371,7 +377,8 @@ void ToneTracker::analyse(const float* window) {
                     lately > kRecentKeyedLevel &&
                     lately > kQuietOver * largestAround(recentLevel_, here) &&
                     lately > kQuietShare * largestAround(meanLevel_, here) &&
-                    activeSince_[quietBin] >= lastKeyed_ - kStepMarginSeconds * kRate / kHop;
+                    activeSince_[quietBin] >= lastKeyed_ - kStepMarginSeconds * kRate / kHop &&
+                    largestAround(meanLevel_, quietBin) < kNewToneShare * lately;
         }
         if (quiet)
             ++betterFor_;
