@@ -122,6 +122,32 @@ TEST(ToneSearch, FollowsARetuneWithinSeconds) {
     }
 }
 
+TEST(ToneSearch, FollowsAnOperatorsRetuneWithinACharacterOrTwo) {
+    // An operator's steps of 100 Hz or so in the middle of a line, as a satellite's telemetry
+    // is chased: the tone is on the new one within a second and a half of the step, not only after
+    // seconds of silence.
+    for (double snr : {5.0, 20.0}) {
+        synth::SynthOptions o;
+        o.snrDb = snr;
+        o.retunes = {{8, -110}, {25, 90}};
+        const synth::Signal s = synth::synthesize(synth::randomBeaconLines(32, 3), o, 32);
+        ToneTracker tracker(0, 3500);
+        std::size_t at = 0;
+        const auto trackTo = [&](double seconds) {
+            for (; at + ToneTracker::kFftSize <=
+                   std::min(s.samples.size(), std::size_t(seconds * 8000));
+                 at += ToneTracker::kHop)
+                tracker.analyse(s.samples.data() + at);
+        };
+        const struct { double at, after; } steps[] = {{8, 890}, {25, 980}};
+        for (const auto& step : steps) {
+            trackTo(step.at + 1.4);
+            EXPECT_NEAR(tracker.currentTone(), step.after, 5.0)
+                << "after the step at " << step.at << " at " << snr << " dB";
+        }
+    }
+}
+
 TEST(FrameHistory, KeepsTheLatestFramesAndWritesBackOverThem) {
     FrameHistory h(4);
     EXPECT_EQ(h.at(0, 7.0), 7.0); // nothing recorded yet
