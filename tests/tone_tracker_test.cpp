@@ -124,8 +124,8 @@ TEST(ToneSearch, FollowsARetuneWithinSeconds) {
 
 TEST(ToneSearch, FollowsAnOperatorsRetuneWithinACharacterOrTwo) {
     // An operator's steps of 100 Hz or so in the middle of a line, as a satellite's telemetry
-    // is chased: the tone is on the new one within a second and a half of the step, not only after
-    // seconds of silence.
+    // is chased: the tone is on the new one within a second and a half of the step, not
+    // only after seconds of silence.
     for (double snr : {5.0, 20.0}) {
         synth::SynthOptions o;
         o.snrDb = snr;
