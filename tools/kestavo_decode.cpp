@@ -1,9 +1,9 @@
 // kestavo_decode: decodes beacon text for scripts, one CSV or JSON Lines row per channel
 // value and per "AS1" text line; or, with --diagnose, one row per damaged line's finding.
 
-#include "tools/cli_options.h"
-#include "tools/decode_rows.h"
-#include "tools/standard_output.h"
+#include "panel/table/decode_rows.h"
+#include "tools/cli/cli_options.h"
+#include "tools/cli/standard_output.h"
 
 #include <QString>
 #include <cerrno>
