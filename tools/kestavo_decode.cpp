@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         case Help:
             return cli::printed(kUsage);
         case Version:
-            return cli::printed("kestavo_decode 0.1\n");
+            return cli::printed("kestavo_decode " KESTAVO_VERSION "\n");
         case Diagnose:
             content = RowContent::Findings;
             break;

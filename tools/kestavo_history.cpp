@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         case Help:
             return cli::printed(kUsage);
         case Version:
-            return cli::printed("kestavo_history 0.1\n");
+            return cli::printed("kestavo_history " KESTAVO_VERSION "\n");
         case Archive:
             path = value;
             break;

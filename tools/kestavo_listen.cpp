@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
         case Help:
             return cli::printed(kUsage);
         case Version:
-            return cli::printed("kestavo_listen 0.1\n");
+            return cli::printed("kestavo_listen " KESTAVO_VERSION "\n");
         case Wpm:
             if (!readHint(arg, 8, 40, hints.wpm))
                 return 2;

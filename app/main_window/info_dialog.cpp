@@ -29,7 +29,7 @@ QLabel* label(ControlPlacer<InfoCtl>& placer, InfoCtl c, const QString& text,
 } // namespace
 
 QString versionLine() {
-    return QStringLiteral("Version ") + QStringLiteral("0.1") + QStringLiteral("    (") +
+    return QStringLiteral("Version ") + QStringLiteral(KESTAVO_VERSION) + QStringLiteral("    (") +
            QStringLiteral("11 March 2014") + QStringLiteral(")");
 }
 
