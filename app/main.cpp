@@ -1,5 +1,5 @@
-#include "app/app_config.h"
-#include "app/form1.h"
+#include "app/main_window/form1.h"
+#include "app/models/app_config.h"
 #include "audio/live_capture.h"
 #include "audio/sound_server_exit.h"
 

@@ -3,9 +3,9 @@
 // box, filed in the telemetry archive, and shown in an open history window that charts two
 // channels. Prints the time
 // one more line takes at the start and at the end of the day, and the process's memory.
-#include "app/form1.h"
-#include "app/history_window.h"
-#include "app/listen_panel.h"
+#include "app/history/history_window.h"
+#include "app/listen/listen_panel.h"
+#include "app/main_window/form1.h"
 #include "audio/listener.h"
 #include "bench/beacon_text.h"
 #include "bench/probe_support.h"

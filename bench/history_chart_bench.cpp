@@ -1,7 +1,7 @@
 // The telemetry history chart with a million points of one channel (ten years of the
 // beacon): the time to decimate them to the pixel columns and draw the chart, whole and
 // zoomed, printed in milliseconds (median of several runs).
-#include "app/history_chart.h"
+#include "app/history/history_chart.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

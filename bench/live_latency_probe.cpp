@@ -5,8 +5,8 @@
 // line on the command line's output and in the input box; and the character error rate of
 // each against the same recording read from the file.
 // Usage: live_latency_probe KESTAVO_LISTEN [WPM] [LINES]
-#include "app/form1.h"
-#include "app/listen_panel.h"
+#include "app/listen/listen_panel.h"
+#include "app/main_window/form1.h"
 #include "audio/audio_file.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"

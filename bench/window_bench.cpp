@@ -1,6 +1,6 @@
 // The whole change sequence of the main window (decode pass, panel, selection, chart) per
 // keystroke, against the bare decode pass over the same text.
-#include "app/form1.h"
+#include "app/main_window/form1.h"
 #include "bench/beacon_text.h"
 #include "bench/summary_reporter.h"
 #include "decode/frame_decoder.h"

@@ -4,7 +4,7 @@
 //   window_probe start            exit at the first paint of the window
 //   window_probe edits LINES N    N one-character edits of a LINES-line text; prints memory
 //   window_probe paste FILE       pastes FILE into the input box; prints the time taken
-#include "app/form1.h"
+#include "app/main_window/form1.h"
 #include "bench/beacon_text.h"
 
 #include "bench/probe_support.h"

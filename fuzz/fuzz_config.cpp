@@ -1,6 +1,6 @@
 // The settings reader: any bytes give at most the two keys' effects, and the text is read
 // as UTF-8 exactly when the bytes are valid UTF-8.
-#include "app/app_config.h"
+#include "app/models/app_config.h"
 #include "fuzz/fuzz_util.h"
 
 using namespace kestavo;

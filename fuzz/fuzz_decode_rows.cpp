@@ -1,8 +1,8 @@
 // kestavo_decode's input handling: arbitrary bytes, fed whole or in pieces, give the same
 // well-formed rows, value rows or findings alike; a CR LF split between two pieces is one
 // line end, as it is when whole.
-#include "tools/decode_rows.h"
 #include "fuzz/fuzz_util.h"
+#include "panel/table/decode_rows.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #include "panel/channel_panel.h"
 
-#include "panel/channel_table.h"
+#include "panel/table/channel_table.h"
 
 #include <QLabel>
 #include <QLineEdit>

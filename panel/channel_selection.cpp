@@ -1,7 +1,7 @@
 #include "panel/channel_selection.h"
 
-#include "panel/channel_table.h"
 #include "panel/chart_control.h"
+#include "panel/table/channel_table.h"
 #include "panel/widget_look.h"
 
 #include <QButtonGroup>

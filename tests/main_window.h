@@ -1,7 +1,7 @@
 // Opening the program's main window in a test, as the program opens it.
 #pragma once
 
-#include "app/form1.h"
+#include "app/main_window/form1.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,10 +1,10 @@
 // A long run of random edits, clicks and exports on the real window, checking after every
 // step what must always hold; then the odd inputs an operator may paste.
-#include "app/form1.h"
+#include "app/main_window/form1.h"
 #include "decode/frame_decoder.h"
 #include "panel/channel_selection.h"
-#include "panel/channel_table.h"
 #include "panel/chart_control.h"
+#include "panel/table/channel_table.h"
 #include "tests/main_window.h"
 
 #include <QApplication>

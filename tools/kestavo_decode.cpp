@@ -1,9 +1,9 @@
 // kestavo_decode: decodes beacon text for scripts, one CSV or JSON Lines row per channel
 // value and per "AS1" text line; or, with --diagnose, one row per damaged line's finding.
 
-#include "tools/cli_options.h"
-#include "tools/decode_rows.h"
-#include "tools/standard_output.h"
+#include "panel/table/decode_rows.h"
+#include "tools/cli/cli_options.h"
+#include "tools/cli/standard_output.h"
 
 #include <QString>
 #include <cerrno>
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         case Help:
             return cli::printed(kUsage);
         case Version:
-            return cli::printed("kestavo_decode 0.1\n");
+            return cli::printed("kestavo_decode " KESTAVO_VERSION "\n");
         case Diagnose:
             content = RowContent::Findings;
             break;

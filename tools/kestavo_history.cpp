@@ -2,12 +2,12 @@
 // each frame's UTC time, and imports a telemetry CSV with a time column into it.
 
 #include "archive/archive_path.h"
+#include "archive/history/history_import.h"
+#include "archive/history/history_rows.h"
 #include "archive/telemetry_archive.h"
 #include "archive/utc_time.h"
-#include "tools/cli_options.h"
-#include "tools/history_import.h"
-#include "tools/history_rows.h"
-#include "tools/standard_output.h"
+#include "tools/cli/cli_options.h"
+#include "tools/cli/standard_output.h"
 
 #include <cerrno>
 #include <charconv>
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         case Help:
             return cli::printed(kUsage);
         case Version:
-            return cli::printed("kestavo_history 0.1\n");
+            return cli::printed("kestavo_history " KESTAVO_VERSION "\n");
         case Archive:
             path = value;
             break;

@@ -8,10 +8,10 @@
 #include "audio/live_capture.h"
 #include "audio/recording_hearing.h"
 #include "audio/sound_server_exit.h"
-#include "tools/cli_options.h"
+#include "heard/listen_store.h"
+#include "tools/cli/cli_options.h"
+#include "tools/cli/standard_output.h"
 #include "tools/listen_live.h"
-#include "tools/listen_store.h"
-#include "tools/standard_output.h"
 
 #include <algorithm>
 #include <charconv>
@@ -138,7 +138,7 @@ void printLines(const std::vector<HeardLine>& lines, bool confidence) {
 // Where heard lines are stored, when they are: the archive, the recordings' start given on
 // the command line, and whether storing has failed (then it stops, and the status is 1).
 struct Storing {
-    std::unique_ptr<kestavo::ListenStore> store;
+    std::unique_ptr<kestavo::heard::ListenStore> store;
     std::optional<std::int64_t> start;
     bool failed = false;
 
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
         case Help:
             return cli::printed(kUsage);
         case Version:
-            return cli::printed("kestavo_listen 0.1\n");
+            return cli::printed("kestavo_listen " KESTAVO_VERSION "\n");
         case Wpm:
             if (!readHint(arg, 8, 40, hints.wpm))
                 return 2;
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
         if (archivePath.empty())
             archivePath = kestavo::archive::defaultArchivePath();
         std::string error;
-        storing.store = kestavo::ListenStore::open(archivePath, error);
+        storing.store = kestavo::heard::ListenStore::open(archivePath, error);
         if (!storing.store) {
             std::fprintf(stderr, "kestavo_listen: %s\n", error.c_str());
             return 1;

@@ -1,6 +1,6 @@
 // Opens the main window, pastes a beacon text file into the input box and saves a picture
 // of the window, for the README. Usage: window_snapshot BEACON_FILE OUTPUT.png
-#include "app/form1.h"
+#include "app/main_window/form1.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The window's Listen panel and the lines it hands to the input box. The tests that need a
 // sound server run under tests/live/with_pulse.sh; the others run without one.
-#include "app/heard_lines.h"
+#include "app/main_window/heard_lines.h"
 #include "tests/live/test_server.h"
 #include "audio/audio_file.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
-#include "app/listen_panel.h"
+#include "app/listen/listen_panel.h"
 #include "tests/main_window.h"
 
 #include <QComboBox>

@@ -1,0 +1,42 @@
+// kestavo_listen --store: the lines it hears go to the telemetry archive as well, each with
+// the UTC time it was sent and where it was heard.
+#pragma once
+
+#include "archive/telemetry_archive.h"
+#include "audio/listener.h"
+#include "heard/line_sources.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestavo::heard {
+
+/// Stores heard lines for one source at a time: a recording (its start time plus each
+/// line's offset) or a live input (the clock at capture start plus each line's offset).
+class ListenStore {
+public:
+    /// Opens the archive; null with `error` set when it cannot be opened.
+    static std::unique_ptr<ListenStore> open(const std::string& path, std::string& error);
+
+    /// Starts a recording: finds its start time (its SatNOGS name, its metadata, `given`,
+    /// else its modification time less its length, approximate). False with `error` set
+    /// when the file cannot be read.
+    bool beginRecording(const std::string& path, std::optional<std::int64_t> given,
+                        std::string& error);
+
+    /// Starts a live input whose first sample came at `startUtcMs`.
+    void beginLive(std::int64_t startUtcMs, const std::string& inputName);
+
+    /// Stores lines heard since the source began; false with `error` set when they could not
+    /// be stored.
+    bool store(const std::vector<audio::HeardLine>& lines, std::string& error);
+
+private:
+    std::unique_ptr<archive::TelemetryArchive> archive_;
+    HeardSource source_ = HeardSource::live(0, {}); // until a source begins
+};
+
+} // namespace kestavo::heard

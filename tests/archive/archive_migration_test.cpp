@@ -1,0 +1,86 @@
+// The archive's schema steps: a file written with the first schema is brought up to date on
+// opening, its frames and receptions carried over.
+#include "archive/archive_schema.h"
+#include "archive/telemetry_archive.h"
+#include "tests/archive/archive_support.h"
+
+#include <sqlite3.h>
+
+using namespace kestavo::archive;
+using namespace kestavo::archive::testing;
+
+namespace {
+
+class Migration : public ArchiveTest {
+protected:
+    // Writes a file as the first schema left it, holding one AS2 frame heard live and from
+    // its recording.
+    void writeFirstSchemaFile(const std::string& path) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(runSchemaSteps(db, 0, 1), SQLITE_OK);
+        const char* rows = R"sql(
+            INSERT INTO frames VALUES (2, 1714564800000, 0, 0, 'AS2 00 01 2A 0 0123 8F 0',
+                                       NULL, NULL);
+            INSERT INTO receptions VALUES (2, 1714564800000, 0, 1, 'hw:1', 1714564800000,
+                                           NULL, 0);
+            INSERT INTO receptions VALUES (2, 1714564800000, 0, 2, 'pass.ogg', 1714564801500,
+                                           61500, 0);
+        )sql";
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, &message), SQLITE_OK) << message;
+        sqlite3_free(message);
+        sqlite3_close(db);
+    }
+};
+
+int userVersion(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+    const int version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return version;
+}
+
+} // namespace
+
+TEST_F(Migration, AFirstSchemaFileIsBroughtUpToDateWithItsRows) {
+    const std::string path = pathOf("old.sqlite");
+    writeFirstSchemaFile(path);
+    ASSERT_EQ(userVersion(path), 1);
+
+    auto archive = openArchive("old.sqlite");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(userVersion(path), currentSchemaVersion());
+    std::vector<StoredFrame> frames;
+    ASSERT_FALSE(archive->frames({}, frames).failed());
+    ASSERT_EQ(frames.size(), 1u);
+    std::vector<Reception> receptions;
+    ASSERT_FALSE(archive->receptions(frames[0].key, receptions).failed());
+    ASSERT_EQ(receptions.size(), 2u);
+    EXPECT_EQ(receptions[0].sourceName, "hw:1");
+    EXPECT_EQ(receptions[1].source, SourceKind::Recording);
+    EXPECT_EQ(receptions[1].sourceName, "pass.ogg");
+    EXPECT_EQ(receptions[1].offsetMs, 61500);
+
+    // The carried-over receptions still tell a second reading of the recording apart.
+    AddOutcome outcome;
+    ASSERT_FALSE(
+        archive->add(line(kAs2, kNoon + 1500, SourceKind::Recording, "pass.ogg", 61500), &outcome)
+            .failed());
+    EXPECT_EQ(outcome, AddOutcome::AlreadyKnown);
+}
+
+TEST_F(Migration, EveryStepRunsOnAnEmptyFileAndOpeningAgainChangesNothing) {
+    auto first = openArchive();
+    ASSERT_TRUE(first);
+    ASSERT_FALSE(first->add(line(kAs3, kNoon)).failed());
+    first.reset();
+    auto second = openArchive();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(countsOf(*second), std::make_pair(std::int64_t{1}, std::int64_t{1}));
+    EXPECT_EQ(userVersion(pathOf("telemetry.sqlite")), currentSchemaVersion());
+}
