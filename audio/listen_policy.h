@@ -4,8 +4,8 @@
 // little less sensitivity. One record of values, the same stages for both.
 #pragma once
 
-#include "audio/baseband_mixer.h"
-#include "audio/tone_tracker.h"
+#include "audio/baseband/baseband_mixer.h"
+#include "audio/tone/tone_tracker.h"
 
 #include <cstdint>
 

@@ -5,13 +5,13 @@
 // lines in each stretch.
 #include "audio/listener.h"
 
-#include "audio/baseband_mixer.h"
-#include "audio/line_decoder.h"
+#include "audio/baseband/baseband_mixer.h"
+#include "audio/baseband/resampler.h"
+#include "audio/baseband/sample_ring.h"
+#include "audio/keying/line_decoder.h"
 #include "audio/listen_policy.h"
-#include "audio/resampler.h"
-#include "audio/sample_ring.h"
 #include "audio/stretch_segmenter.h"
-#include "audio/tone_tracker.h"
+#include "audio/tone/tone_tracker.h"
 
 #include <algorithm>
 #include <cmath>

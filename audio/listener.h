@@ -2,7 +2,7 @@
 // beacon lines it heard, each character with a confidence.
 #pragma once
 
-#include "audio/stretch_report.h"
+#include "audio/keying/stretch_report.h"
 
 #include <cstddef>
 #include <memory>

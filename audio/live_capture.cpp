@@ -2,7 +2,7 @@
 #include "audio/live_capture.h"
 
 #include "audio/live_hearing.h"
-#include "audio/sound_server_exit.h"
+#include "audio/sound/sound_server_exit.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

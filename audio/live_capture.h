@@ -3,7 +3,7 @@
 #pragma once
 
 #include "audio/listener.h"
-#include "audio/waterfall_row.h"
+#include "audio/sound/waterfall_row.h"
 
 #include <QByteArray>
 #include <QList>

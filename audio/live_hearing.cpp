@@ -1,7 +1,7 @@
 // Listening live, and hearing the last minute again when a station is set aside.
 #include "audio/live_hearing.h"
 
-#include "audio/other_stations.h"
+#include "audio/tone/other_stations.h"
 
 #include <algorithm>
 #include <cmath>

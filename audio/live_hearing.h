@@ -7,9 +7,9 @@
 // block waits for a whole minute to be heard again.
 #pragma once
 
+#include "audio/baseband/resampler.h"
+#include "audio/baseband/sample_ring.h"
 #include "audio/listener.h"
-#include "audio/resampler.h"
-#include "audio/sample_ring.h"
 
 #include <cstddef>
 #include <cstdint>

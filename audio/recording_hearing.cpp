@@ -1,7 +1,7 @@
 // Hearing a recording once, and again with other stations set aside when it held any.
 #include "audio/recording_hearing.h"
 
-#include "audio/other_stations.h"
+#include "audio/tone/other_stations.h"
 
 #include <memory>
 #include <utility>

@@ -4,8 +4,8 @@
 // hearing whose lines hold the most beacon text is kept.
 #pragma once
 
-#include "audio/audio_file.h"
 #include "audio/listener.h"
+#include "audio/sound/audio_file.h"
 
 #include <atomic>
 #include <functional>

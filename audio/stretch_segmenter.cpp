@@ -1,7 +1,7 @@
 // Cutting the baseband into stretches.
 #include "audio/stretch_segmenter.h"
 
-#include "audio/timing_estimate.h"
+#include "audio/keying/timing_estimate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,8 +112,7 @@ void StretchSegmenter::endOfBlock(const StreamState& stream) {
     } else if (++quietBlocks_ >= kQuietBlocks) {
         quietAt_ = total_ - quietBlocks_ * blockLength / 2;
     }
-    const long longest =
-        std::min(longestStretch_, static_cast<long>(kLongestStretchUnits * unit_));
+    const long longest = std::min(longestStretch_, static_cast<long>(kLongestStretchUnits * unit_));
     if (inStretch_ && total_ - lastActive_ > pause()) {
         const long end = std::min(total_, lastActive_ + tail_);
         sink_(stretchStart_, end);

@@ -6,9 +6,9 @@
 // Input layout: byte 0 picks the sample rate, byte 1 the channel count (1 to 8), byte 2
 // the push block size, byte 3 what the samples are; the rest is either the samples
 // themselves (32-bit floats) or the parameters of a generated signal.
-#include "audio/audio_file.h"
-#include "audio/synth/recording_writer.h"
 #include "audio/listener.h"
+#include "audio/sound/audio_file.h"
+#include "audio/synth/recording_writer.h"
 #include "fuzz/fuzz_util.h"
 
 #include <algorithm>
@@ -116,8 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     x.resize(x.size() - x.size() % static_cast<std::size_t>(channels));
 
     static const std::string path = scratchFile();
-    const std::string written = audio::synth::writeRecording(path, x.data(), x.size() / channels, channels,
-                                                      rate, audio::synth::RecordingFormat::WavFloat);
+    const std::string written =
+        audio::synth::writeRecording(path, x.data(), x.size() / channels, channels, rate,
+                                     audio::synth::RecordingFormat::WavFloat);
     if (!written.empty())
         return 0; // a rate or channel count the file format cannot hold
 

@@ -2,7 +2,7 @@
 #include "heard/recording_time.h"
 
 #include "archive/utc_time.h"
-#include "audio/recording_metadata.h"
+#include "audio/sound/recording_metadata.h"
 
 #include <chrono>
 #include <cmath>

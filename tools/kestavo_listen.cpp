@@ -3,11 +3,11 @@
 
 #include "archive/archive_path.h"
 #include "archive/utc_time.h"
-#include "audio/audio_file.h"
 #include "audio/listener.h"
 #include "audio/live_capture.h"
 #include "audio/recording_hearing.h"
-#include "audio/sound_server_exit.h"
+#include "audio/sound/audio_file.h"
+#include "audio/sound/sound_server_exit.h"
 #include "heard/listen_store.h"
 #include "tools/cli/cli_options.h"
 #include "tools/cli/standard_output.h"

@@ -2,7 +2,7 @@
 // station's), handing it to the signal chain, and the character error rate.
 #include "audio/synth/beacon_synth.h"
 
-#include "audio/morse_table.h"
+#include "audio/keying/morse_table.h"
 #include "audio/synth/signal_chain.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The window's Listen panel and the lines it hands to the input box. The tests that need a
 // sound server run under tests/live/with_pulse.sh; the others run without one.
+#include "app/listen/listen_panel.h"
 #include "app/main_window/heard_lines.h"
-#include "tests/live/test_server.h"
-#include "audio/audio_file.h"
+#include "audio/sound/audio_file.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
-#include "app/listen/listen_panel.h"
+#include "tests/live/test_server.h"
 #include "tests/main_window.h"
 
 #include <QComboBox>
@@ -58,7 +58,8 @@ TEST(HeardLines, AppendAtTheEndAsOneEditThatDecodes) {
     };
     const Case cases[] = {
         {"", {"AS2 00 01 2A 0 0123 8F 0"}, "AS2 00 01 2A 0 0123 8F 0\n"},
-        {"AS1 HELLO", {"AS2 00 01 2A 0 0123 8F 0", "AS1 BYE"},
+        {"AS1 HELLO",
+         {"AS2 00 01 2A 0 0123 8F 0", "AS1 BYE"},
          "AS1 HELLO\nAS2 00 01 2A 0 0123 8F 0\nAS1 BYE\n"},
         {"AS1 HELLO\n", {"AS2 00 01 2A 0 0123 8F 0"}, "AS1 HELLO\nAS2 00 01 2A 0 0123 8F 0\n"},
     };
@@ -101,7 +102,8 @@ TEST(ListenPanelWithoutServer, SaysSoAndChangesNothing) {
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->inputs->count(), 0);
     EXPECT_FALSE(panel->start->isEnabled());
-    EXPECT_TRUE(panel->message->text().contains("No sound input")) << panel->message->text().toStdString();
+    EXPECT_TRUE(panel->message->text().contains("No sound input"))
+        << panel->message->text().toStdString();
     EXPECT_FALSE(panel->startListening());
     EXPECT_FALSE(panel->listening());
     EXPECT_EQ(form->Text8->toPlainText(), "AS1 KEEP");
@@ -119,8 +121,9 @@ TEST(ListenPanelWithServer, HeardLinesAppearInTheInputBoxAndDecode) {
     o.leadSeconds = 0.5;
     const synth::Signal sent = synth::synthesize({"AS2 00 01 2A 0 0123 8F 0"}, o, 5);
     const QString wav = dir.filePath("beacon.wav");
-    ASSERT_EQ(kestavo::audio::synth::writeRecording(wav.toStdString(), sent.samples, sent.sampleRate,
-                                             kestavo::audio::synth::RecordingFormat::Wav16),
+    ASSERT_EQ(kestavo::audio::synth::writeRecording(wav.toStdString(), sent.samples,
+                                                    sent.sampleRate,
+                                                    kestavo::audio::synth::RecordingFormat::Wav16),
               "");
 
     auto form = openMainWindow();
@@ -132,8 +135,7 @@ TEST(ListenPanelWithServer, HeardLinesAppearInTheInputBoxAndDecode) {
     QProcess player;
     player.start("paplay", {"--device=cwsink", wav});
     ASSERT_TRUE(player.waitForFinished(60000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return form->Text8->toPlainText().contains("AS2"); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Text8->toPlainText().contains("AS2"); }, 10000))
         << form->Text8->toPlainText().toStdString();
     const QString text = form->Text8->toPlainText();
     EXPECT_TRUE(text.startsWith("AS1 BEFORE\n")) << text.toStdString();

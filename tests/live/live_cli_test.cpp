@@ -1,10 +1,10 @@
 // kestavo_listen --live end to end, without a sound card: a synthetic beacon recording is
 // played into the private sound server's sink (tests/live/with_pulse.sh runs this program)
 // and the program, listening to the server's test input, must print what was sent.
-#include "audio/audio_file.h"
-#include "tests/live/test_server.h"
+#include "audio/sound/audio_file.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
+#include "tests/live/test_server.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -24,8 +24,7 @@ struct Played {
 };
 
 // A short recording (a few seconds a line at 28 WPM) of `lines`.
-Played record(const QTemporaryDir& dir, const std::vector<std::string>& lines,
-              std::uint64_t seed) {
+Played record(const QTemporaryDir& dir, const std::vector<std::string>& lines, std::uint64_t seed) {
     SynthOptions o;
     o.sampleRate = 48000;
     o.wpm = 28;
@@ -35,8 +34,7 @@ Played record(const QTemporaryDir& dir, const std::vector<std::string>& lines,
     o.leadSeconds = 0.5;
     const Signal s = synthesize(lines, o, seed);
     Played p{dir.filePath("beacon.wav"), s.text()};
-    EXPECT_EQ(writeRecording(p.path.toStdString(), s.samples, s.sampleRate,
-                             RecordingFormat::Wav16),
+    EXPECT_EQ(writeRecording(p.path.toStdString(), s.samples, s.sampleRate, RecordingFormat::Wav16),
               "");
     return p;
 }
@@ -47,7 +45,8 @@ std::unique_ptr<QProcess> listenWhilePlaying(const QStringList& args, const QStr
     auto listener = std::make_unique<QProcess>();
     listener->start(QString::fromUtf8(KESTAVO_LISTEN_PATH), args);
     EXPECT_TRUE(listener->waitForStarted());
-    EXPECT_TRUE(QTest::qWaitFor([] { return captureStreams() > 0; }, 10000)) << "the capture never opened";
+    EXPECT_TRUE(QTest::qWaitFor([] { return captureStreams() > 0; }, 10000))
+        << "the capture never opened";
     QProcess player;
     player.start("paplay", {"--device=cwsink", wav});
     EXPECT_TRUE(player.waitForFinished(60000));
@@ -67,8 +66,8 @@ TEST(ListenLive, HearsWhatIsPlayedAsWellAsFromTheFile) {
         GTEST_SKIP() << "needs tests/live/with_pulse.sh";
     QTemporaryDir dir;
     const Played played = record(dir, {"AS1 CQ", "AS2 00 01 2A 0 0123 8F 0"}, 11);
-    auto listener = listenWhilePlaying({"--live", "--device", "cwin", "--duration", "40"},
-                                       played.path);
+    auto listener =
+        listenWhilePlaying({"--live", "--device", "cwin", "--duration", "40"}, played.path);
     // The duration is long: end it as an operator would, once the pass is over.
     QTest::qWait(1500);
     listener->terminate();
@@ -99,7 +98,9 @@ TEST(ListenLive, InterruptEndsCleanlyWithTheLastLinePrinted) {
     EXPECT_EQ(listener->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(listener->exitCode(), 0);
     EXPECT_LE(characterErrorRate(played.sent, heardText(*listener)), 0.02)
-        << "sent:\n" << played.sent << "\nheard:\n" << heardText(*listener);
+        << "sent:\n"
+        << played.sent << "\nheard:\n"
+        << heardText(*listener);
 }
 
 TEST(ListenLive, DurationEndsTheRun) {

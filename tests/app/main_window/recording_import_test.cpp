@@ -1,7 +1,7 @@
 // File > Open recording… on the real window: heard lines appended to Text8 in one edit.
 #include "app/main_window/form1.h"
 #include "app/main_window/recording_import.h"
-#include "audio/audio_file.h"
+#include "audio/sound/audio_file.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
 #include "tests/main_window.h"

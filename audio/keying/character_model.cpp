@@ -1,0 +1,153 @@
+// Character templates and the evidence of their pieces.
+#include "audio/keying/character_model.h"
+
+#include "audio/keying/morse_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kestavo::audio {
+
+namespace {
+
+// Energy of one dot over the noise density beyond which a signal counts only as this
+// strong: a strong signal is then decoded as surely as a moderate one, while the evidence
+// of a piece still grows smoothly with how much of it is key-down.
+constexpr double kLargestUnitSnr = 30;
+// Fading evidence: a piece may be key-down at a half or a quarter of the amplitude measured
+// around it (a fade shorter than the reach the amplitude is averaged over), with these
+// prior weights; the rest goes to the amplitude as measured.
+constexpr std::array<double, 2> kFadeScales{0.5, 0.25};
+constexpr std::array<double, 2> kFadeWeights{0.1, 0.05};
+constexpr double kSteadyWeight = 1 - kFadeWeights[0] - kFadeWeights[1];
+// Faded evidence: a third of a piece holds a carrier clearly when its coherent energy is at
+// least this many times the noise density (noise alone reaches it about once in 150
+// thirds, all three thirds of a piece about once in three million)...
+constexpr double kClearThirdSnr = 5;
+// ...and at least this share of the third's energy is coherent: noise of any level (noise
+// that a fast AGC raises in the gaps, or a codec smears into them) is about 1/n coherent
+// over n samples, a carrier of even a sample's SNR about half. A piece straddling an
+// element's edge has a third in the gap, so only a piece keyed throughout is lifted.
+constexpr double kCoherentShare = 0.5;
+// A piece clearly keyed throughout counts as key-down with at least this much evidence:
+// half of what a piece heard in full earns at the cap, so a template in line with the
+// elements still beats one a little off them.
+constexpr double kFadedPieceEvidence = 0.5 * kLargestUnitSnr;
+
+// Whether every third of the `len` samples from `s` holds a carrier clearly.
+bool keyedThroughout(const std::vector<std::complex<double>>& prefix, std::span<const double> power,
+                     int s, int len) {
+    if (len < 3)
+        return false;
+    for (int q = 0; q < 3; ++q) {
+        const int a = s + q * len / 3;
+        const int b = s + (q + 1) * len / 3;
+        const double coherent = std::norm(prefix[b] - prefix[a]) / (b - a);
+        if (coherent < kClearThirdSnr || coherent < kCoherentShare * (power[b] - power[a]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
+                                   const std::vector<float>& amp, Timing t, Evidence evidence,
+                                   std::span<const double> power) {
+    if (evidence == Evidence::Faded && power.size() != prefix.size())
+        evidence = Evidence::Steady;
+    CharacterModel model;
+    model.timing = t;
+    const double u = t.unit;
+    model.dotLength = std::max(1, static_cast<int>(std::lround(u)));
+    model.dashPiece = std::max(1, static_cast<int>(std::lround(t.weight * u / 3)));
+    for (const MorseCode& code : kMorseCodes) {
+        CharTemplate tp;
+        double at = 0;
+        for (std::size_t i = 0; i < code.elements.size(); ++i) {
+            if (i > 0)
+                at += u;
+            if (code.elements[i] == '.') {
+                tp.pieces.push_back({static_cast<int>(std::lround(at)), Piece::Kind::Dot});
+                tp.elements.push_back({static_cast<int>(std::lround(at)), model.dotLength});
+                at += u;
+            } else {
+                tp.elements.push_back({static_cast<int>(std::lround(at)),
+                                       static_cast<int>(std::lround(t.weight * u))});
+                for (int p = 0; p < 3; ++p)
+                    tp.pieces.push_back({static_cast<int>(std::lround(at + p * t.weight * u / 3)),
+                                         Piece::Kind::DashThird});
+                at += t.weight * u;
+            }
+        }
+        tp.duration = at;
+        model.templates.push_back(std::move(tp));
+    }
+    const int m = static_cast<int>(prefix.size()) - 1;
+    const auto table = [&](int len, std::vector<float>& out) {
+        out.assign(std::max(0, m - len + 1), kNoScore);
+        for (int s = 0; s + len <= m; ++s) {
+            // The cap is on the power per sample, so a longer piece fully key-down still
+            // weighs more than a shorter one (else templates with short dashes would fit a
+            // strong signal best).
+            double a = amp[std::min(m - 1, s + len / 2)];
+            double r = std::abs(prefix[s + len] - prefix[s]);
+            const double snr = a * a * model.dotLength;
+            if (snr > kLargestUnitSnr) {
+                const double k = std::sqrt(kLargestUnitSnr / snr);
+                a *= k;
+                r *= k;
+            }
+            // Rician against Rayleigh: a carrier of amplitude a under unit complex noise.
+            const double steady = logBesselI0(2 * a * r) - a * a * len;
+            if (evidence == Evidence::Steady) {
+                out[s] = static_cast<float>(steady);
+                continue;
+            }
+            if (evidence == Evidence::Faded) {
+                out[s] = static_cast<float>(keyedThroughout(prefix, power, s, len)
+                                                ? std::max(steady, kFadedPieceEvidence)
+                                                : steady);
+                continue;
+            }
+            // The mixture over the faded amplitudes, relative to the steady term.
+            double mixture = kSteadyWeight;
+            for (std::size_t f = 0; f < kFadeScales.size(); ++f) {
+                const double g = kFadeScales[f] * a;
+                mixture +=
+                    kFadeWeights[f] * std::exp(logBesselI0(2 * g * r) - g * g * len - steady);
+            }
+            out[s] = static_cast<float>(steady + std::log(mixture));
+        }
+    };
+    table(model.dotLength, model.dot);
+    table(model.dashPiece, model.dash);
+    return model;
+}
+
+double logBesselI0(double x) {
+    // Polynomial approximations 9.8.1 and 9.8.2 of Abramowitz and Stegun, Handbook of
+    // Mathematical Functions (1964): relative error under 2e-7 below 3.75 and under 2.2e-7
+    // for e^-x sqrt(x) I0(x) above.
+    x = std::abs(x);
+    if (x < 3.75) {
+        const double t = (x / 3.75) * (x / 3.75);
+        return std::log(
+            1 + t * (3.5156229 +
+                     t * (3.0899424 +
+                          t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
+    }
+    const double t = 3.75 / x;
+    const double p =
+        0.39894228 +
+        t * (0.01328592 +
+             t * (0.00225319 +
+                  t * (-0.00157565 +
+                       t * (0.00916281 +
+                            t * (-0.02057706 +
+                                 t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
+    return x + std::log(p) - 0.5 * std::log(x);
+}
+
+} // namespace kestavo::audio

@@ -1,0 +1,330 @@
+// Running the decoding stages over one stretch.
+#include "audio/keying/line_decoder.h"
+
+#include "audio/keying/amplitude_tracker.h"
+#include "audio/dsp/baseband_sums.h"
+#include "audio/keying/beacon_grammar.h"
+#include "audio/keying/character_model.h"
+#include "audio/keying/decoder_trace.h"
+#include "audio/keying/grammar_search.h"
+#include "audio/tone/other_stations.h"
+#include "audio/keying/speed_warp.h"
+#include "audio/keying/timing_estimate.h"
+#include "audio/keying/tone_offset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <span>
+
+namespace kestavo::audio {
+
+namespace {
+
+using Prefix = std::vector<std::complex<double>>;
+
+// A stretch shorter than this (s) holds no line.
+constexpr double kShortestStretchSeconds = 0.3;
+// The blind amplitude is taken from energies within this many seconds either side, and the
+// measured one from the elements heard, weighted over about this many seconds.
+constexpr double kAmplitudeReachSeconds = 0.25;
+constexpr double kAmplitudeSpreadSeconds = 0.15;
+// A carrier whose elements' powers spread over more than this ratio (20th to 80th
+// percentile; a steady one heard down to -8 dB stays under 2) is fading: its measured
+// amplitude is weighted over this shorter time, to follow fades of a few hundred ms.
+constexpr double kFadingPowerSpread = 2;
+constexpr double kFadingSpreadSeconds = 0.08;
+// Above this spread the carrier fades as a scattered one does (Rayleigh fading spreads the
+// powers 7-fold, a steady carrier 1-fold; this is about their geometric middle), and its
+// last search hears a piece keyed throughout as key-down however deep it has faded. Not
+// the lower limit: 8 kbit/s MP3 spreads a steady line's elements up to about 2.8 and puts
+// coherent echoes in its gaps, and lost frames to that evidence.
+constexpr double kDeepFadingPowerSpread = 3;
+// A strong signal gives its level in a few units, so its level follows a fade closely:
+// above this energy per unit over the noise density the reach and spread shrink with the
+// square root of the strength, down to a quarter, and the blind reach to no less than this
+// many units, the measured spread to no less than this many.
+constexpr double kSteadyUnitSnr = 100;
+constexpr double kClosestReach = 0.25;
+constexpr double kLeastReachUnits = 3;
+constexpr double kLeastSpreadUnits = 0.75;
+// The timing is refined over the unit ±1.5 % for a strong line (known closely from its
+// keying; with its evidence capped a shorter unit would often seem to fit better) and
+// ±2.5 % for a weaker one, and the dash weight over ±0.15 units.
+constexpr double kStrongUnitStep = 0.015;
+constexpr double kWeakUnitStep = 0.025;
+constexpr double kWeightStep = 0.15;
+constexpr double kLightestDash = 2.5;
+constexpr double kHeaviestDash = 4.0;
+// The previous line's unit is tried as well when it differs from the estimate by more than
+// this share.
+constexpr double kGuessDiffers = 0.04;
+// Above this energy per unit over the noise density (about -6 dB in 2,500 Hz at 20 WPM) a
+// fading line's first search allows for fades within the blind amplitude's reach; below it
+// the level is known too roughly for a fade to be told from noise, and allowing for one
+// cost sensitivity.
+constexpr double kFadingFromUnitSnr = 40;
+// A stretch is heard warped to one unit only when its keying then fits the Morse grid by
+// this share of its misfit as it was, or closer: a keyer's, warped by the scatter of its
+// local units in noise, fits no better.
+constexpr double kWarpGain = 0.85;
+// A stretch's strength for an operator: the carrier's power over the noise in the bandwidth
+// signal-to-noise ratios are quoted in (Hz), from this quantile of its 20 ms sums (the
+// key-down ones: keying is down about half the time, a line's word spaces included).
+constexpr double kQuotedBandwidthHz = 2500;
+constexpr double kStrengthSumSeconds = 0.02;
+constexpr double kStrengthQuantile = 0.9;
+// Strengths under this (dB) are quoted as this: nothing stands out of the noise.
+constexpr double kWeakestQuotedDb = -30;
+
+// The key-down carrier's power over the noise in kQuotedBandwidthHz (dB), from the prefix
+// sums of a stretch at `rate` with noise of unit variance per sample.
+double stretchSnrDb(const Prefix& prefix, double rate) {
+    const int window = std::max(1, static_cast<int>(std::lround(kStrengthSumSeconds * rate)));
+    std::vector<double> sums;
+    for (std::size_t s = 0; s + window < prefix.size(); s += window)
+        sums.push_back(std::norm(prefix[s + window] - prefix[s]) / window);
+    // A coherent sum of `window` samples holds the carrier's power `window` times over and
+    // the noise's once.
+    const double carrier = (percentile(sums, kStrengthQuantile) - 1) / window;
+    const double snr = carrier * rate / kQuotedBandwidthHz;
+    return snr > 0 ? std::max(10 * std::log10(snr), kWeakestQuotedDb) : kWeakestQuotedDb;
+}
+const BeaconGrammar& grammar() {
+    static const BeaconGrammar g;
+    return g;
+}
+
+// The best search over a small grid of timings around `t`, then once more with the
+// amplitude measured on what the best one heard. A fading carrier (its elements' powers
+// spread widely; `strong` enough for a fade to be told from noise) is searched over the
+// grid again with evidence that allows for fades, and its amplitude measured over a
+// shorter time; if it fades deeply, its last search hears a piece keyed throughout as
+// key-down however far it has faded (weighed on the power of `y`, the stretch). `amp` is
+// replaced by the measured amplitude.
+SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& prefix,
+                        std::vector<float>& amp, Timing t, CharacterModel& modelOut,
+                        double closeness, double rate, bool strong) {
+    const int m = static_cast<int>(prefix.size()) - 1;
+    const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
+    SearchResult best;
+    Timing bestTiming = t;
+    // The model of the best timing is kept, not built again.
+    const auto searchGrid = [&](Evidence evidence) {
+        best = {};
+        CharacterModel bestModel;
+        for (double f : {1 - step, 1.0, 1 + step})
+            for (double dw : {-kWeightStep, 0.0, kWeightStep}) {
+                const Timing c{t.unit * f, std::clamp(t.weight + dw, kLightestDash, kHeaviestDash)};
+                CharacterModel model = buildCharacterModel(prefix, amp, c, evidence);
+                SearchResult r = GrammarSearch(model, grammar(), m).run();
+                if (r.score > best.score) {
+                    best = std::move(r);
+                    bestTiming = c;
+                    bestModel = std::move(model);
+                }
+            }
+        return best.score > kNoScore ? bestModel
+                                     : buildCharacterModel(prefix, amp, bestTiming, evidence);
+    };
+    CharacterModel heard = searchGrid(Evidence::Steady);
+    const double spread = elementPowerSpread(prefix, heard, best.chars);
+    const bool fading = spread > kFadingPowerSpread;
+    if (fading && strong)
+        heard = searchGrid(Evidence::FadeTolerant);
+    const double spreadSeconds = fading ? kFadingSpreadSeconds : kAmplitudeSpreadSeconds;
+    amp = measuredAmplitude(prefix, heard, best.chars, amp,
+                            std::max(closeness * spreadSeconds * rate, kLeastSpreadUnits * t.unit));
+    modelOut = spread > kDeepFadingPowerSpread && strong
+                   ? buildCharacterModel(prefix, amp, bestTiming, Evidence::Faded, powerSums(y))
+                   : buildCharacterModel(prefix, amp, bestTiming);
+    const GrammarSearch search(modelOut, grammar(), m);
+    best = search.run();
+    search.rate(best.chars);
+    return best;
+}
+
+// The coarse timing of a whole stretch and the hard decisions it came from.
+struct CoarseKeying {
+    Timing timing;
+    KeyingFit fit;
+    KeyRuns runs;
+};
+
+// One decode of a stretch with one speed and dash weight for all of it. `spans` receives
+// where every line the search found lies, squelched or not, and `coarseOut` (optional) the
+// coarse timing (a unit of 0 when the stretch was too short to time).
+std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
+                                    const LineDecoderOptions& options,
+                                    std::vector<std::pair<long, long>>* spans,
+                                    StretchReport* report, CoarseKeying* coarseOut) {
+    const int m = static_cast<int>(y.size());
+    const double rate = options.sampleRate;
+    StretchReport unused;
+    StretchReport& r = report ? *report : unused;
+    if (m < rate * kShortestStretchSeconds) {
+        r.verdict = StretchVerdict::TooShort;
+        return {};
+    }
+    const Prefix prefix = prefixSums(y);
+    if (report)
+        r.snrDb = stretchSnrDb(prefix, rate);
+    CoarseKeying local;
+    CoarseKeying& c = coarseOut ? *coarseOut : local;
+    c.timing = coarseTiming(prefix, rate, options.wpmHint, &c.fit, &c.runs);
+    const Timing coarse = c.timing;
+    const KeyingFit& keying = c.fit;
+    r.runs = keying.runs;
+    r.misfit = keying.misfit;
+    r.misfitLimit = keyingLimit(keying.runs);
+    if (coarse.unit > 0)
+        r.wpm = 1.2 * rate / coarse.unit;
+    if (coarse.unit <= 0) {
+        r.verdict =
+            keying.keyDownRuns > 0 ? StretchVerdict::NoSpeed : StretchVerdict::NothingAboveNoise;
+        return {};
+    }
+    // No line of a stretch keyed like noise would pass the squelch: it is not searched.
+    if (keyedLikeNoise(keying)) {
+        r.verdict = StretchVerdict::KeyedLikeNoise;
+        return {};
+    }
+    // Heavy noise can mislead the estimate from hard decisions; the speed of the line
+    // heard before is then tried too, and the likelier decode kept.
+    std::vector<Timing> candidates{coarse};
+    if (options.unitGuess > 0 && std::abs(options.unitGuess / coarse.unit - 1) > kGuessDiffers)
+        candidates.push_back({options.unitGuess, coarse.weight});
+    std::vector<float> amp;
+    CharacterModel model;
+    SearchResult result;
+    for (const Timing& candidate : candidates) {
+        const double unit = candidate.unit;
+        std::vector<float> a = blindAmplitude(prefix, unit, kAmplitudeReachSeconds * rate);
+        const double strength = lineStrength(a, unit);
+        const double closeness =
+            std::clamp(std::sqrt(kSteadyUnitSnr / strength), kClosestReach, 1.0);
+        // A strong signal's keying gives its speed well enough; the previous line's speed
+        // would only be preferred for seeming to fit a little better.
+        if (closeness < 1 && &candidate != &candidates.front())
+            continue;
+        if (closeness < 1)
+            a = blindAmplitude(
+                prefix, unit,
+                std::max(closeness * kAmplitudeReachSeconds * rate, kLeastReachUnits * unit));
+        limitFadeDepth(a, strength, unit);
+        CharacterModel mo;
+        SearchResult r =
+            searchBest(y, prefix, a, candidate, mo, closeness, rate, strength > kFadingFromUnitSnr);
+        if (traceOn(1))
+            std::fprintf(stderr,
+                         "stretch %d samples: unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m,
+                         unit, candidate.weight, mo.timing.unit, mo.timing.weight, r.score);
+        if (r.score > result.score) {
+            result = std::move(r);
+            model = std::move(mo);
+            amp = std::move(a);
+        }
+    }
+    if (result.chars.empty()) {
+        r.verdict = StretchVerdict::NoCharacters;
+        return {};
+    }
+    r.wpm = 1.2 * rate / model.timing.unit;
+    std::vector<DecodedLine> lines =
+        squelchedLines(result.chars, model, amp, m, keying, spans, report);
+    r.linesOut = static_cast<int>(lines.size());
+    r.verdict = lines.empty() ? StretchVerdict::LinesSquelched : StretchVerdict::Lines;
+    return lines;
+}
+
+// The warp that gives a sender's moving speed one unit over the stretch `y` (timed as
+// `coarse`), when its keying then fits the Morse grid clearly better than as it was; empty
+// otherwise.
+SpeedWarp senderWarp(const std::vector<std::complex<float>>& y, const CoarseKeying& coarse,
+                     const LineDecoderOptions& options) {
+    if (coarse.timing.unit <= 0)
+        return {};
+    SpeedWarp warp = speedWarp(coarse.runs, coarse.timing, static_cast<int>(y.size()));
+    if (!warp.warped())
+        return {};
+    KeyingFit warpedFit;
+    coarseTiming(prefixSums(applyWarp(y, warp)), options.sampleRate, options.wpmHint, &warpedFit);
+    if (warpedFit.runs <= 0 || warpedFit.misfit > kWarpGain * coarse.fit.misfit)
+        return {};
+    return warp;
+}
+
+// The lines of a stretch heard with one speed and dash weight for each line; `coarseOut`
+// (optional) receives the whole stretch's coarse timing.
+std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
+                                     const LineDecoderOptions& options, StretchReport* report,
+                                     CoarseKeying* coarseOut = nullptr) {
+    std::vector<std::pair<long, long>> spans;
+    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans, report, coarseOut);
+    if (spans.size() < 2)
+        return lines;
+    // Several lines in one stretch: each line may have its own speed and dash weight, so
+    // each is decoded again on its own, from halfway after the line before to halfway
+    // before the line after.
+    lines.clear();
+    const long m = static_cast<long>(y.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const long lo = i == 0 ? 0 : (spans[i - 1].second + spans[i].first) / 2;
+        const long hi = i + 1 == spans.size() ? m : (spans[i].second + spans[i + 1].first) / 2;
+        if (hi <= lo)
+            continue;
+        const std::vector<std::complex<float>> part(y.begin() + lo, y.begin() + hi);
+        for (DecodedLine& line : decodeOnce(part, options, nullptr, nullptr, nullptr)) {
+            line.begin += lo;
+            line.end += lo;
+            lines.push_back(std::move(line));
+        }
+    }
+    if (report) {
+        report->linesOut = static_cast<int>(lines.size());
+        if (lines.empty() && report->verdict == StretchVerdict::Lines)
+            report->verdict = StretchVerdict::LinesSquelched;
+        else if (!lines.empty())
+            report->verdict = StretchVerdict::Lines;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& stretch,
+                                       const LineDecoderOptions& options, StretchReport* report) {
+    const StretchReport before = report ? *report : StretchReport{};
+    // The stages below sum each element coherently: the tone's last hertz are taken out first.
+    const std::vector<std::complex<float>> y =
+        removeOffsets(stretch, toneOffsets(stretch, options.sampleRate), options.sampleRate);
+    CoarseKeying coarse;
+    std::vector<DecodedLine> lines = decodeLines(y, options, report, &coarse);
+    // The warp serves a sender whose speed moves: a hand sending plain text. The beacon's
+    // keyer holds its speed, and a stretch that holds its lines, heard either way, is heard
+    // as it is (two stations keying in turn at their own speeds would pass for one that
+    // changes speed, and be heard as one line).
+    const auto anyBeacon = [](const std::vector<DecodedLine>& ls) {
+        return std::any_of(ls.begin(), ls.end(),
+                           [](const DecodedLine& l) { return looksLikeBeacon(l.text); });
+    };
+    if (anyBeacon(lines))
+        return lines;
+    const SpeedWarp warp = senderWarp(y, coarse, options);
+    if (!warp.warped())
+        return lines;
+    StretchReport warpedReport = before;
+    std::vector<DecodedLine> warped =
+        decodeLines(applyWarp(y, warp), options, report ? &warpedReport : nullptr);
+    if (anyBeacon(warped))
+        return lines;
+    for (DecodedLine& line : warped) {
+        line.begin = warp.sourceOf(line.begin);
+        line.end = warp.sourceOf(line.end - 1) + 1;
+    }
+    if (report)
+        *report = warpedReport;
+    return warped;
+}
+
+} // namespace kestavo::audio

@@ -1,0 +1,186 @@
+// Tests of reading recordings in mono blocks and writing test files.
+#include "audio/sound/audio_file.h"
+#include "audio/synth/recording_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using namespace kestavo::audio;
+using namespace kestavo::audio::synth;
+
+std::vector<float> tone(double hz, double fs, std::size_t n, float amplitude = 0.5f) {
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = amplitude * float(std::sin(2 * std::numbers::pi * hz * double(i) / fs));
+    return x;
+}
+
+struct Whole {
+    ReadResult result;
+    std::vector<float> samples;
+    int blocks = 0;
+};
+
+Whole readWhole(const std::string& path) {
+    Whole w;
+    w.result = readRecording(path, [&](const float* x, std::size_t n, double) {
+        w.samples.insert(w.samples.end(), x, x + n);
+        ++w.blocks;
+    });
+    return w;
+}
+
+// Best normalised correlation of b against a over small shifts (a codec may delay).
+double similarity(const std::vector<float>& a, const std::vector<float>& b) {
+    double best = 0;
+    for (int shift = -400; shift <= 400; ++shift) {
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = 1000; i + 1000 < a.size(); ++i) {
+            const auto j = static_cast<std::ptrdiff_t>(i) + shift;
+            if (j < 0 || std::size_t(j) >= b.size())
+                continue;
+            ab += double(a[i]) * b[std::size_t(j)];
+            aa += double(a[i]) * a[i];
+            bb += double(b[std::size_t(j)]) * b[std::size_t(j)];
+        }
+        if (aa > 0 && bb > 0)
+            best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
+
+class AudioFile : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string path(const char* name) { return dir.filePath(name).toStdString(); }
+};
+
+TEST_F(AudioFile, EveryFormatReadsBackAtItsRate) {
+    struct Case {
+        const char* name;
+        RecordingFormat format;
+        double rate;
+        bool exactLength;
+        double minSimilarity;
+    } cases[] = {
+        {"a.wav", RecordingFormat::Wav16, 11025, true, 0.9999},
+        {"b.wav", RecordingFormat::WavFloat, 8000, true, 0.999999},
+        {"c.flac", RecordingFormat::Flac, 44100, true, 0.9999},
+        {"d.ogg", RecordingFormat::OggVorbis, 48000, false, 0.99},
+        {"e.opus", RecordingFormat::OggOpus, 48000, false, 0.98},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> x = tone(1000, c.rate, std::size_t(c.rate * 1.5));
+        ASSERT_EQ(writeRecording(path(c.name), x, c.rate, c.format), "") << c.name;
+        const Whole w = readWhole(path(c.name));
+        ASSERT_EQ(w.result.status, ReadStatus::Done) << c.name << ": " << w.result.error;
+        EXPECT_EQ(w.result.sampleRate, c.rate) << c.name;
+        if (c.exactLength)
+            EXPECT_EQ(w.samples.size(), x.size()) << c.name;
+        else
+            EXPECT_NEAR(double(w.samples.size()), double(x.size()), 0.05 * c.rate) << c.name;
+        EXPECT_GT(similarity(x, w.samples), c.minSimilarity) << c.name;
+    }
+}
+
+TEST_F(AudioFile, ChannelsAreAveragedToMono) {
+    // Three channels: a tone, its negative half, and a constant.
+    const std::vector<float> t = tone(500, 8000, 20000);
+    std::vector<float> frames;
+    for (float v : t) {
+        frames.push_back(v);
+        frames.push_back(-0.5f * v);
+        frames.push_back(0.3f);
+    }
+    ASSERT_EQ(writeRecording(path("three.wav"), frames.data(), t.size(), 3, 8000,
+                             RecordingFormat::WavFloat),
+              "");
+    RecordingReader reader;
+    ASSERT_TRUE(reader.open(path("three.wav")));
+    EXPECT_EQ(reader.channels(), 3);
+    EXPECT_EQ(reader.frames(), 20000);
+    const Whole w = readWhole(path("three.wav"));
+    ASSERT_EQ(w.samples.size(), t.size());
+    for (std::size_t i = 0; i < t.size(); i += 97)
+        EXPECT_NEAR(w.samples[i], (0.5f * t[i] + 0.3f) / 3, 1e-6);
+}
+
+TEST_F(AudioFile, StreamsInBlocksWithProgressAndCanBeCancelled) {
+    const std::vector<float> x = tone(700, 8000, 100000);
+    ASSERT_EQ(writeRecording(path("long.flac"), x, 8000, RecordingFormat::Flac), "");
+
+    std::vector<double> progress;
+    std::size_t largest = 0;
+    const ReadResult done = readRecording(
+        path("long.flac"),
+        [&](const float*, std::size_t n, double) { largest = std::max(largest, n); },
+        [&](double f) { progress.push_back(f); });
+    EXPECT_EQ(done.status, ReadStatus::Done);
+    EXPECT_GT(progress.size(), 3u);
+    EXPECT_LE(largest, 16384u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+
+    std::atomic<bool> cancel{false};
+    int blocks = 0;
+    const ReadResult cancelled = readRecording(
+        path("long.flac"),
+        [&](const float*, std::size_t, double) {
+            if (++blocks == 2)
+                cancel = true;
+        },
+        {}, &cancel);
+    EXPECT_EQ(cancelled.status, ReadStatus::Cancelled);
+    EXPECT_EQ(blocks, 2);
+}
+
+TEST_F(AudioFile, UnreadableFilesSayWhy) {
+    QFile text(dir.filePath("notes.wav"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("AS2 00 01 2A 0 0123 8F 0\r\n");
+    text.close();
+    QFile empty(dir.filePath("empty.flac"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    // A WAV header that promises data which is not there.
+    const std::vector<float> x = tone(1000, 8000, 8000);
+    ASSERT_EQ(writeRecording(path("cut.wav"), x, 8000, RecordingFormat::Wav16), "");
+    QFile::resize(dir.filePath("cut.wav"), 30);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
+
+    struct Case {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"missing.wav", "No such file or directory"},
+        {"folder.wav", "Is a directory"},
+        {"notes.wav", "not an audio file in a known format"},
+        {"empty.flac", ""},
+        {"cut.wav", ""},
+    };
+    for (const Case& c : cases) {
+        const Whole w = readWhole(path(c.name));
+        EXPECT_EQ(w.result.status, ReadStatus::Failed) << c.name;
+        EXPECT_TRUE(w.samples.empty()) << c.name;
+        if (*c.error)
+            EXPECT_EQ(w.result.error, c.error) << c.name;
+        else
+            EXPECT_FALSE(w.result.error.empty()) << c.name;
+    }
+}
+
+TEST_F(AudioFile, WritingReportsFailure) {
+    const std::vector<float> x(100, 0.0f);
+    EXPECT_NE(writeRecording(path("no/such/folder/x.wav"), x, 8000, RecordingFormat::Wav16), "");
+    // Opus knows only a few sample rates.
+    EXPECT_NE(writeRecording(path("x.opus"), x, 44100, RecordingFormat::OggOpus), "");
+}
+
+} // namespace

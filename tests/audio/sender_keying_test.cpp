@@ -1,0 +1,124 @@
+// Tests of hearing senders who depart from the Morse grid: a keyer weighted to long dashes,
+// and a hand whose speed swings within a line, heard through the warp that gives it one
+// unit; a keyer's steady speed is heard as it is.
+#include "audio/dsp/baseband_sums.h"
+#include "audio/keying/line_decoder.h"
+#include "audio/keying/morse_table.h"
+#include "audio/keying/speed_warp.h"
+#include "audio/synth/beacon_synth.h"
+#include "tests/audio/keyed_baseband.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kestavo::audio;
+using namespace kestavo::audio::testing;
+
+const std::string kText = "CQ CQ DE QZ9QZ THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG K";
+
+// `text` keyed by a hand whose unit (samples) swings by `swing` either way as a sine over
+// `periodSeconds`, dashes of three units; a second of key-up before and after.
+std::vector<bool> swingingKeying(const std::string& text, double unit, double swing,
+                                 double periodSeconds) {
+    std::vector<bool> on;
+    const auto add = [&on](double samples, bool key) {
+        on.insert(on.end(), static_cast<std::size_t>(std::lround(samples)), key);
+    };
+    const auto unitNow = [&] {
+        const double t = static_cast<double>(on.size()) / kBasebandRate;
+        return unit * (1 + swing * std::sin(2 * std::numbers::pi * t / periodSeconds));
+    };
+    add(kBasebandRate, false);
+    bool first = true;
+    for (char c : text) {
+        if (c == ' ') {
+            add(4 * unitNow(), false);
+            continue;
+        }
+        if (!first)
+            add(3 * unitNow(), false);
+        first = false;
+        const std::string_view code = kMorseCodes[morseIndex(c)].elements;
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            if (i > 0)
+                add(unitNow(), false);
+            add((code[i] == '.' ? 1 : 3) * unitNow(), true);
+        }
+    }
+    add(kBasebandRate, false);
+    return on;
+}
+
+std::string heardText(const Baseband& y) {
+    std::string text;
+    for (const DecodedLine& l : decodeStretch(y, LineDecoderOptions{}))
+        text += l.text;
+    return text;
+}
+
+// A hand at 20 WPM whose speed swings by up to a fifth either way over 8 to 12 s: heard with
+// one unit for the stretch, its fast and slow parts came out as garbage; warped to one unit,
+// as sent but for a character or three of 49.
+TEST(SenderKeying, AHandWhoseSpeedSwingsAFifthIsHeard) {
+    const struct {
+        double swing;
+        double period;
+        unsigned seed;
+    } cases[] = {{0.2, 8, 1}, {0.2, 12, 2}, {0.15, 10, 3}};
+    for (const auto& c : cases) {
+        const Baseband y = withNoise(swingingKeying(kText, 30, c.swing, c.period), 2.0, c.seed);
+        const std::string heard = heardText(y);
+        EXPECT_LE(synth::characterErrors(compact(kText), compact(heard)).errors, 3u)
+            << c.swing << " over " << c.period << " s: " << heard;
+    }
+}
+
+// A keyer's speed holds: its local units scatter only by what noise does to the hard
+// decisions, and it is heard as it is, not warped. (Weaker, the scatter may pass for a swing;
+// such a warp is kept only if the keying then fits the grid clearly better.)
+TEST(SenderKeying, AKeyersSteadySpeedIsNotWarped) {
+    for (const double amplitude : {2.0, 3.0})
+        for (unsigned seed : {1u, 2u, 3u}) {
+            const Baseband y = keyText(kText, 30, amplitude, seed);
+            KeyRuns runs;
+            const Timing t = coarseTiming(prefixSums(y), kBasebandRate, 0, nullptr, &runs);
+            ASSERT_GT(t.unit, 0);
+            EXPECT_FALSE(speedWarp(runs, t, static_cast<int>(y.size())).warped())
+                << amplitude << " seed " << seed;
+        }
+}
+
+// The warp keeps the order of the samples and each line's place in the stretch.
+TEST(SenderKeying, AWarpedLineLiesWhereItWasSent) {
+    const Baseband y = withNoise(swingingKeying(kText, 30, 0.2, 8), 3.0, 4);
+    KeyRuns runs;
+    const Timing t = coarseTiming(prefixSums(y), kBasebandRate, 0, nullptr, &runs);
+    const SpeedWarp warp = speedWarp(runs, t, static_cast<int>(y.size()));
+    ASSERT_TRUE(warp.warped());
+    for (std::size_t i = 1; i < warp.source.size(); ++i)
+        ASSERT_LE(warp.source[i - 1], warp.source[i]);
+    const std::vector<DecodedLine> lines = decodeStretch(y, LineDecoderOptions{});
+    ASSERT_EQ(lines.size(), 1u);
+    // A second of key-up before and after the keying.
+    EXPECT_NEAR(lines[0].begin, kBasebandRate, 0.1 * kBasebandRate);
+    EXPECT_NEAR(lines[0].end, static_cast<double>(y.size()) - kBasebandRate, 0.1 * kBasebandRate);
+}
+
+// Keyers are weighted to dashes of 2.5 to 4 units; dashes of 4 were heard as two dashes.
+TEST(SenderKeying, AKeyerWeightedToLongOrShortDashesIsHeard) {
+    for (const double weight : {2.5, 3.5, 4.0}) {
+        const std::string text = "AS2 00 01 2A 0 0123 8F 0";
+        const std::vector<DecodedLine> lines =
+            decodeStretch(withNoise(keying(text, 30, weight), 2.0, 5), LineDecoderOptions{});
+        ASSERT_EQ(lines.size(), 1u) << weight;
+        EXPECT_EQ(compact(lines[0].text), compact(text)) << weight;
+    }
+}
+
+} // namespace
