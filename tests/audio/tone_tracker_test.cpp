@@ -1,8 +1,8 @@
 // Tests of the tone search and tracking: it finds a keyed carrier anywhere in the band,
 // passes over a steady one, follows a drift and measures the noise beside the tone.
-#include "audio/tone/frame_history.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/receiver_zoo.h"
+#include "audio/tone/frame_history.h"
 #include "audio/tone/tone_tracker.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +89,16 @@ TEST(ToneSearch, FollowsADopplerCurveThroughThePausesBetweenLines) {
     }
 }
 
+// Runs a tracker on over 8 kHz samples from sample `at` to `seconds` into them; returns
+// where it stopped.
+std::size_t trackOnTo(ToneTracker& tracker, const std::vector<float>& x, std::size_t at,
+                      double seconds) {
+    for (; at + ToneTracker::kFftSize <= std::min(x.size(), std::size_t(seconds * 8000));
+         at += ToneTracker::kHop)
+        tracker.analyse(x.data() + at);
+    return at;
+}
+
 TEST(ToneSearch, FollowsARetuneWithinSeconds) {
     // The receiver retuned by 120 Hz up and 250 Hz down in the middle of lines: the tone
     // moves with it within two seconds, and holds the new tone from the step on. At +20 dB
@@ -102,12 +112,8 @@ TEST(ToneSearch, FollowsARetuneWithinSeconds) {
         const auto frameAt = [](double seconds) {
             return ToneTracker::frameAt(std::llround(seconds * ToneTracker::kRate));
         };
-        std::size_t at = 0;
-        const auto trackTo = [&](double seconds) {
-            for (; at + ToneTracker::kFftSize <=
-                   std::min(s.samples.size(), std::size_t(seconds * 8000));
-                 at += ToneTracker::kHop)
-                tracker.analyse(s.samples.data() + at);
+        auto trackTo = [&, at = std::size_t(0)](double seconds) mutable {
+            at = trackOnTo(tracker, s.samples, at, seconds);
         };
         const struct { double at, before, after; } steps[] = {{8, 1000, 1120}, {20, 1120, 870}};
         for (const auto& step : steps) {
@@ -132,12 +138,8 @@ TEST(ToneSearch, FollowsAnOperatorsRetuneWithinACharacterOrTwo) {
         o.retunes = {{8, -110}, {25, 90}};
         const synth::Signal s = synth::synthesize(synth::randomBeaconLines(32, 3), o, 32);
         ToneTracker tracker(0, 3500);
-        std::size_t at = 0;
-        const auto trackTo = [&](double seconds) {
-            for (; at + ToneTracker::kFftSize <=
-                   std::min(s.samples.size(), std::size_t(seconds * 8000));
-                 at += ToneTracker::kHop)
-                tracker.analyse(s.samples.data() + at);
+        auto trackTo = [&, at = std::size_t(0)](double seconds) mutable {
+            at = trackOnTo(tracker, s.samples, at, seconds);
         };
         const struct { double at, after; } steps[] = {{8, 890}, {25, 980}};
         for (const auto& step : steps) {
