@@ -26,3 +26,13 @@ inline Result runProgram(const QString& program, const QStringList& args,
     return {QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError()), p.exitCode()};
 }
+
+/// Where runProgramWithStdout sends a program's standard output.
+enum class StdoutTo { Closed, FullDisk };
+
+/// Runs `program` with `args` and its standard output closed (`>&-`) or on /dev/full, and
+/// waits for it to end; its output is empty.
+inline Result runProgramWithStdout(StdoutTo to, const QString& program, const QStringList& args) {
+    const QString redirect = to == StdoutTo::Closed ? ">&-" : ">/dev/full";
+    return runProgram("bash", QStringList{"-c", "exec \"$0\" \"$@\" " + redirect, program} + args);
+}

@@ -202,3 +202,67 @@ TEST_F(DecodeCli, ClosedPipeEndsQuietlyWithFailure) {
     EXPECT_EQ(shell.readAllStandardOutput().trimmed(), "3");
     EXPECT_TRUE(shell.readAllStandardError().isEmpty());
 }
+
+// A wrong command line gives its message and then the usage on standard error, nothing on
+// standard output, and the status 2: byte for byte, the first wrong word in order deciding.
+TEST_F(DecodeCli, WrongCommandLinesByteForByte) {
+    const QString usage = run({"--help"}).out;
+    ASSERT_TRUE(usage.startsWith("usage: kestavo_decode [--diagnose]"));
+    EXPECT_EQ(run({"-h"}).out, usage);
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"--format", "xml"}, "unknown format 'xml'"},
+        {{"--format=JSONL"}, "unknown format 'JSONL'"},
+        {{"--format="}, "unknown format ''"},
+        {{"--format", " csv"}, "unknown format ' csv'"},
+        {{"--format", "jsonl", "--format", "json"}, "unknown format 'json'"},
+        {{"--format", "xml", "--bogus"}, "unknown format 'xml'"},
+        {{"--format"}, "--format needs a value"},
+        {{"--diagnose", "--format"}, "--format needs a value"},
+        {{"--frobnicate", "--help"}, "unknown option '--frobnicate'"},
+        {{"--help=1"}, "unknown option '--help=1'"},
+        {{"--diagnose=yes"}, "unknown option '--diagnose=yes'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kestavo_decode: " + QString(c.message) + "\n" + usage);
+    }
+}
+
+// Standard output that cannot be written gives the status 3 and no message of its own; the
+// messages about the input stay as they are.
+TEST_F(DecodeCli, UnwritableOutputByteForByte) {
+    const QString good = write("good.txt", "AS3 1 0 1 1 8C 0\n");
+    const QString missing = dir.filePath("missing.txt");
+    const QString usage = run({"--help"}).out;
+    const struct {
+        StdoutTo to;
+        QStringList args;
+        int status;
+        QString err;
+    } cases[] = {
+        {StdoutTo::Closed, {"--help"}, 3, ""},
+        {StdoutTo::FullDisk, {"--help"}, 3, ""},
+        {StdoutTo::Closed, {"--version"}, 3, ""},
+        {StdoutTo::FullDisk, {"--version"}, 3, ""},
+        {StdoutTo::Closed, {good}, 3, ""},
+        {StdoutTo::FullDisk, {"--format", "jsonl", good}, 3, ""},
+        {StdoutTo::FullDisk, {"--diagnose", good}, 3, ""},
+        {StdoutTo::FullDisk, {missing, good}, 3, ""},
+        {StdoutTo::Closed,
+         {"--format", "xml"},
+         2,
+         "kestavo_decode: unknown format 'xml'\n" + usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runProgramWithStdout(c.to, KESTAVO_DECODE_PATH, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}

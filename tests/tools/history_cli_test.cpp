@@ -190,3 +190,86 @@ TEST_F(HistoryCli, ErrorsAsTheOtherCommandLinesGiveThem) {
         EXPECT_TRUE(r.out.isEmpty());
     }
 }
+
+// Each option's wrong value gives "kestavo_history: MESSAGE", the usage, nothing on standard
+// output and the status 2, byte for byte: numbers, times, kinds and formats alike.
+TEST_F(HistoryCli, WrongValuesByteForByte) {
+    const Result help = history({"--help"});
+    const QString usage = help.out;
+    ASSERT_TRUE(usage.startsWith("usage: kestavo_history [--archive PATH]"));
+    const QString time = "a UTC time such as 2024-05-01T12:00:00Z";
+    const struct {
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {{"--channel", "29"}, "--channel needs a channel from 0 to 28, not '29'"},
+        {{"--channel", "-1"}, "--channel needs a channel from 0 to 28, not '-1'"},
+        {{"--channel", ""}, "--channel needs a channel from 0 to 28, not ''"},
+        {{"--channel", "3x"}, "--channel needs a channel from 0 to 28, not '3x'"},
+        {{"--channel", " 3"}, "--channel needs a channel from 0 to 28, not ' 3'"},
+        {{"--channel", "+3"}, "--channel needs a channel from 0 to 28, not '+3'"},
+        {{"--channel", "3.0"}, "--channel needs a channel from 0 to 28, not '3.0'"},
+        {{"--channel", "0x1"}, "--channel needs a channel from 0 to 28, not '0x1'"},
+        {{"--channel=99999999999"}, "--channel needs a channel from 0 to 28, not '99999999999'"},
+        {{"--since", "yesterday"}, "--since needs " + time + ", not 'yesterday'"},
+        {{"--until", "2024-13-01"}, "--until needs " + time + ", not '2024-13-01'"},
+        {{"--since="}, "--since needs " + time + ", not ''"},
+        {{"--until", "2024-05-01T25:00:00Z"},
+         "--until needs " + time + ", not '2024-05-01T25:00:00Z'"},
+        {{"--kind", "AS9"}, "--kind needs AS1 to AS5, not 'AS9'"},
+        {{"--format", "xml"}, "unknown format 'xml'"},
+        {{"--format=CSV"}, "unknown format 'CSV'"},
+        {{"--channel", "3", "--kind", "AS4"}, "channel 3 is carried by AS2 frames, not by AS4"},
+        {{"--channel", "x", "--since", "y"}, "--channel needs a channel from 0 to 28, not 'x'"},
+        {{"--since", "y", "--bogus"}, "--since needs " + time + ", not 'y'"},
+        {{"--bogus", "--since", "y"}, "unknown option '--bogus'"},
+        {{"--channel"}, "--channel needs a value"},
+        {{"--until"}, "--until needs a value"},
+        {{"--format"}, "--format needs a value"},
+        {{"extra"}, "unexpected argument 'extra'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = history(QStringList{"--archive", archivePath} + c.args, false);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kestavo_history: " + c.message + "\n" + usage);
+    }
+    // The edges of what is right.
+    for (const char* channel : {"0", "28", "00"}) {
+        EXPECT_EQ(history({"--channel", channel}).status, 0) << channel;
+    }
+}
+
+// Standard output that cannot be written gives the status 3 and no message: for the help,
+// the rows and the import's report (the import itself is done).
+TEST_F(HistoryCli, UnwritableOutputByteForByte) {
+    const QString usage = history({"--help"}).out;
+    const QString rows = write("rows.csv", history({"--kind", "AS1"}).out.toUtf8());
+    const QString other = dir.filePath("other.sqlite");
+    const struct {
+        StdoutTo to;
+        QStringList args;
+        int status;
+        QString err;
+    } cases[] = {
+        {StdoutTo::Closed, {"--help"}, 3, ""},
+        {StdoutTo::FullDisk, {"--version"}, 3, ""},
+        {StdoutTo::Closed, {"--archive", archivePath}, 3, ""},
+        {StdoutTo::FullDisk, {"--archive", archivePath, "--format", "jsonl"}, 3, ""},
+        {StdoutTo::FullDisk, {"--archive", archivePath, "--latest"}, 3, ""},
+        {StdoutTo::FullDisk, {"--archive", other, "--import", rows}, 3, ""},
+        {StdoutTo::Closed,
+         {"--archive", archivePath, "--channel", "29"},
+         2,
+         "kestavo_history: --channel needs a channel from 0 to 28, not '29'\n" + usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runProgramWithStdout(c.to, KESTAVO_HISTORY_PATH, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The import was done though its report could not be written.
+    EXPECT_TRUE(runProgram(KESTAVO_HISTORY_PATH, {"--archive", other}).out.contains("AS1"));
+}

@@ -209,4 +209,98 @@ TEST_F(ListenCli, UnwritableOutputEndsWithFailure) {
     EXPECT_EQ(shell.readAllStandardOutput().trimmed(), "3");
 }
 
+// Each option's wrong value gives "kestavo_listen: MESSAGE", the usage, nothing on standard
+// output and the status 2, byte for byte: the hints' ranges, the duration and the start time.
+TEST_F(ListenCli, WrongValuesByteForByte) {
+    const QString usage = listen({"--help"}).out;
+    ASSERT_TRUE(usage.startsWith("usage: kestavo_listen [--wpm N]"));
+    const QString file = dir.filePath("missing.wav");
+    const QString archive = dir.filePath("a.sqlite");
+    const QString time = "a UTC time such as 2024-05-01T12:00:00Z";
+    const struct {
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {{"--wpm", "fast", file}, "--wpm needs a number from 8 to 40, not 'fast'"},
+        {{"--wpm", "7.99", file}, "--wpm needs a number from 8 to 40, not '7.99'"},
+        {{"--wpm", "40.0001", file}, "--wpm needs a number from 8 to 40, not '40.0001'"},
+        {{"--wpm", "", file}, "--wpm needs a number from 8 to 40, not ''"},
+        {{"--wpm", " 18", file}, "--wpm needs a number from 8 to 40, not ' 18'"},
+        {{"--wpm", "+18", file}, "--wpm needs a number from 8 to 40, not '+18'"},
+        {{"--wpm", "nan", file}, "--wpm needs a number from 8 to 40, not 'nan'"},
+        {{"--wpm", "0x10", file}, "--wpm needs a number from 8 to 40, not '0x10'"},
+        {{"--wpm=90", "--tone=x", file}, "--wpm needs a number from 8 to 40, not '90'"},
+        {{"--tone", "199.9", file}, "--tone needs a number from 200 to 3500, not '199.9'"},
+        {{"--tone", "3501", file}, "--tone needs a number from 200 to 3500, not '3501'"},
+        {{"--tone=1e3x", file}, "--tone needs a number from 200 to 3500, not '1e3x'"},
+        {{"--tone", "inf", file}, "--tone needs a number from 200 to 3500, not 'inf'"},
+        {{"--live", "--duration", "0"}, "--duration needs a number of seconds, not '0'"},
+        {{"--live", "--duration", "0.0001"}, "--duration needs a number of seconds, not '0.0001'"},
+        {{"--live", "--duration", "1.1e7"}, "--duration needs a number of seconds, not '1.1e7'"},
+        {{"--live", "--duration", "5s"}, "--duration needs a number of seconds, not '5s'"},
+        {{"--live", "--duration", "-1"}, "--duration needs a number of seconds, not '-1'"},
+        {{"--store", "--archive", archive, "--start", "yesterday", file},
+         "--start needs " + time + ", not 'yesterday'"},
+        {{"--store", "--start=2024-05-01Tx", file},
+         "--start needs " + time + ", not '2024-05-01Tx'"},
+        {{"--start", "", file}, "--start needs " + time + ", not ''"},
+        {{"--wpm"}, "--wpm needs a value"},
+        {{"--duration"}, "--duration needs a value"},
+        {{"--start"}, "--start needs a value"},
+        {{"--frobnicate", "--wpm", "x"}, "unknown option '--frobnicate'"},
+        {{"--help=x"}, "unknown option '--help=x'"},
+        {{}, "no recording named"},
+        {{"--start", "2024-05-01", file}, "--archive and --start go with --store"},
+        {{"--live", "--start", "2024-05-01", "--store"},
+         "--start is for recordings; live lines take the clock's time"},
+        {{"--explain", "--live"}, "--explain is for recordings"},
+        {{"--live", file}, "--live listens to a sound input, not to files"},
+        {{"--duration", "5", file}, "--device and --duration go with --live"},
+        {{"--device", "x"}, "--device and --duration go with --live"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = listen(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kestavo_listen: " + c.message + "\n" + usage);
+    }
+    // The edges of what is right reach the file, which is missing.
+    for (const QStringList& args :
+         {QStringList{"--wpm", "8", "--tone", "3500"}, QStringList{"--wpm=40", "--tone=2e2"}}) {
+        const Result r = listen(args + QStringList{file});
+        EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
+        EXPECT_EQ(r.err, "kestavo_listen: cannot read " + file + ": No such file or directory\n");
+    }
+}
+
+// Standard output that cannot be written gives the status 3 and no message; a recording that
+// cannot be read is still reported when nothing was to be written.
+TEST_F(ListenCli, UnwritableOutputByteForByte) {
+    const QString good = record("a.wav", kLines, {});
+    const QString missing = dir.filePath("missing.wav");
+    const struct {
+        StdoutTo to;
+        QStringList args;
+        int status;
+        QString err;
+    } cases[] = {
+        {StdoutTo::Closed, {"--help"}, 3, ""},
+        {StdoutTo::FullDisk, {"--help"}, 3, ""},
+        {StdoutTo::FullDisk, {"--version"}, 3, ""},
+        {StdoutTo::FullDisk, {good}, 3, ""},
+        {StdoutTo::Closed, {"--confidence", good, missing}, 3, ""},
+        {StdoutTo::FullDisk,
+         {missing},
+         1,
+         "kestavo_listen: cannot read " + missing + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runProgramWithStdout(c.to, KESTAVO_LISTEN_PATH, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 } // namespace
