@@ -3,6 +3,7 @@
 
 #include "panel/table/decode_rows.h"
 #include "tools/cli/cli_options.h"
+#include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"
 
 #include <QString>
@@ -48,29 +49,9 @@ constexpr cli::Option kOptions[] = {
     {Format, "--format", cli::Takes::Value},
 };
 
-struct OutputFailed {};
-
-// Buffered writer to standard output; a failed write ends the program quietly.
-class Output {
-public:
-    ~Output() = default;
-    std::string& buf() { return buf_; }
-    void maybeFlush() {
-        if (buf_.size() >= (1u << 20))
-            flush();
-    }
-    void flush() {
-        if (!cli::writeStandardOutput(buf_))
-            throw OutputFailed{};
-        buf_.clear();
-    }
-
-private:
-    std::string buf_;
-};
-
-// Decodes one input; returns false (with errno set) when it could not be read.
-bool decodeFile(int fd, RowDecoder& decoder, Output& out) {
+// Decodes one input, its rows written as they grow; returns false (with errno set) when it
+// could not be read. Stops early once the output has failed.
+bool decodeFile(int fd, RowDecoder& decoder, cli::StandardOutput& out) {
     std::vector<char> chunk(1 << 20);
     decoder.beginInput();
     for (;;) {
@@ -82,16 +63,16 @@ bool decodeFile(int fd, RowDecoder& decoder, Output& out) {
         if (n == 0)
             break;
         decoder.feed(chunk.data(), static_cast<std::size_t>(n));
-        out.maybeFlush();
+        if (!out.flushIfLarge())
+            return true;
     }
     decoder.endInput();
-    out.maybeFlush();
+    out.flushIfLarge();
     return true;
 }
 
-void usageError(const std::string& message) {
-    std::fprintf(stderr, "kestavo_decode: %s\n%.*s", message.c_str(),
-                 static_cast<int>(kUsage.size()), kUsage.data());
+int usageError(std::string_view message) {
+    return cli::usageError("kestavo_decode", kUsage, message);
 }
 
 } // namespace
@@ -116,45 +97,38 @@ int main(int argc, char** argv) {
             content = RowContent::Findings;
             break;
         case Format:
-            if (arg.value == "csv") {
-                format = RowFormat::Csv;
-            } else if (arg.value == "jsonl") {
-                format = RowFormat::Jsonl;
-            } else {
-                usageError("unknown format '" + std::string(arg.value) + "'");
-                return 2;
-            }
+            if (const auto named = cli::rowFormat(arg.value))
+                format = *named;
+            else
+                return usageError(cli::unknownFormat(arg));
             break;
         }
     }
-    if (!parsed.error.empty()) {
-        usageError(parsed.error);
-        return 2;
-    }
+    if (!parsed.error.empty())
+        return usageError(parsed.error);
     if (files.empty())
         files.emplace_back("-");
 
     int status = 0;
-    Output out;
-    try {
-        RowDecoder decoder(format, out.buf(), content);
-        for (const std::string& name : files) {
-            const bool isStdin = name == "-";
-            const int fd = isStdin ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-            const bool ok = fd >= 0 && decodeFile(fd, decoder, out);
-            const int err = errno;
-            if (fd >= 0 && !isStdin)
-                ::close(fd);
-            if (!ok) {
-                out.flush();
-                std::fprintf(stderr, "kestavo_decode: cannot read %s: %s\n",
-                             isStdin ? "standard input" : name.c_str(), std::strerror(err));
-                status = 1;
-            }
+    cli::StandardOutput out;
+    RowDecoder decoder(format, out.buffer(), content);
+    for (const std::string& name : files) {
+        const bool isStdin = name == "-";
+        const int fd = isStdin ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && decodeFile(fd, decoder, out);
+        const int err = errno;
+        if (fd >= 0 && !isStdin)
+            ::close(fd);
+        if (out.failed())
+            break;
+        if (!ok) {
+            if (!out.flush())
+                break;
+            std::fprintf(stderr, "kestavo_decode: cannot read %s: %s\n",
+                         isStdin ? "standard input" : name.c_str(), std::strerror(err));
+            status = 1;
         }
-        out.flush();
-    } catch (const OutputFailed&) {
-        return 3;
     }
-    return status;
+    out.flush();
+    return out.status(status);
 }

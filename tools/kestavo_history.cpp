@@ -7,10 +7,10 @@
 #include "archive/telemetry_archive.h"
 #include "archive/utc_time.h"
 #include "tools/cli/cli_options.h"
+#include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -72,21 +72,12 @@ constexpr cli::Option kOptions[] = {
     {Import, "--import", cli::Takes::Value},
 };
 
-void usageError(const std::string& message) {
-    std::fprintf(stderr, "kestavo_history: %s\n%.*s", message.c_str(),
-                 static_cast<int>(kUsage.size()), kUsage.data());
+int usageError(std::string_view message) {
+    return cli::usageError("kestavo_history", kUsage, message);
 }
 
 void fail(const std::string& message) {
     std::fprintf(stderr, "kestavo_history: %s\n", message.c_str());
-}
-
-// Writes and empties the buffer; false when standard output cannot be written.
-bool flush(std::string& out) {
-    if (!cli::writeStandardOutput(out))
-        return false;
-    out.clear();
-    return true;
 }
 
 int importFile(archive::TelemetryArchive& archive, const std::string& file) {
@@ -114,11 +105,13 @@ int importFile(archive::TelemetryArchive& archive, const std::string& file) {
         heardAgain += o == archive::AddOutcome::NewReception;
         known += o == archive::AddOutcome::AlreadyKnown;
     }
-    std::string out = "imported " + file + ": " + std::to_string(lines.size()) + " lines, " +
-                      std::to_string(added) + " new, " + std::to_string(heardAgain) +
-                      " already stored from another source, " + std::to_string(known) +
-                      " already imported\n";
-    return flush(out) ? 0 : 3;
+    cli::StandardOutput out;
+    out.buffer() = "imported " + file + ": " + std::to_string(lines.size()) + " lines, " +
+                   std::to_string(added) + " new, " + std::to_string(heardAgain) +
+                   " already stored from another source, " + std::to_string(known) +
+                   " already imported\n";
+    out.flush();
+    return out.status(0);
 }
 
 } // namespace
@@ -137,8 +130,7 @@ int main(int argc, char** argv) {
         const std::string value(arg.value);
         switch (arg.id) {
         case cli::kOperand:
-            usageError("unexpected argument '" + value + "'");
-            return 2;
+            return usageError("unexpected argument '" + value + "'");
         case Help:
             return cli::printed(kUsage);
         case Version:
@@ -148,29 +140,19 @@ int main(int argc, char** argv) {
             break;
         case Kind:
             query.kind = archive::kindOfTag(value);
-            if (!query.kind) {
-                usageError("--kind needs AS1 to AS5, not '" + value + "'");
-                return 2;
-            }
+            if (!query.kind)
+                return usageError(cli::needs(arg, "AS1 to AS5"));
             break;
-        case Channel: {
-            int n = -1;
-            const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-            if (ec != std::errc() || ptr != value.data() + value.size() || !groupOf(n)) {
-                usageError("--channel needs a channel from 0 to 28, not '" + value + "'");
-                return 2;
-            }
-            channel = n;
+        case Channel:
+            channel = cli::wholeNumberIn(value, 0, kChannelCount - 1);
+            if (!channel)
+                return usageError(cli::needs(arg, "a channel from 0 to 28"));
             break;
-        }
         case Since:
         case Until: {
-            const auto t = archive::parseUtc(value);
-            if (!t) {
-                usageError(std::string(arg.name) + " needs a UTC time such as " +
-                           "2024-05-01T12:00:00Z, not '" + value + "'");
-                return 2;
-            }
+            const auto t = cli::utcTime(value);
+            if (!t)
+                return usageError(cli::needs(arg, cli::kUtcTimeNeeded));
             (arg.id == Since ? query.fromMs : query.toMs) = *t;
             break;
         }
@@ -178,30 +160,24 @@ int main(int argc, char** argv) {
             latest = true;
             break;
         case Format:
-            if (value == "csv") {
-                format = RowFormat::Csv;
-            } else if (value == "jsonl") {
-                format = RowFormat::Jsonl;
-            } else {
-                usageError("unknown format '" + value + "'");
-                return 2;
-            }
+            if (const auto named = cli::rowFormat(value))
+                format = *named;
+            else
+                return usageError(cli::unknownFormat(arg));
             break;
         case Import:
             importName = value;
             break;
         }
     }
-    if (!parsed.error.empty()) {
-        usageError(parsed.error);
-        return 2;
-    }
+    if (!parsed.error.empty())
+        return usageError(parsed.error);
     if (channel) {
         const auto kind = archive::kindOfGroup(*groupOf(*channel));
         if (query.kind && *query.kind != kind) {
-            usageError("channel " + std::to_string(*channel) + " is carried by " +
-                       archive::kindTag(kind) + " frames, not by " + archive::kindTag(*query.kind));
-            return 2;
+            return usageError("channel " + std::to_string(*channel) + " is carried by " +
+                              archive::kindTag(kind) + " frames, not by " +
+                              archive::kindTag(*query.kind));
         }
         query.kind = kind;
     }
@@ -219,18 +195,14 @@ int main(int argc, char** argv) {
     if (!importName.empty())
         return importFile(*archive, importName);
 
-    std::string out;
-    HistoryRows rows(format, out, channel);
-    bool outputFailed = false;
+    cli::StandardOutput out;
+    HistoryRows rows(format, out.buffer(), channel);
     const auto visit = [&](const archive::StoredFrame& f) {
         if (f.key.timeMs < query.fromMs || f.key.timeMs > query.toMs)
             return true;
         rows.frame(f);
         // The output is written as it grows, so a million frames never sit in memory.
-        constexpr std::size_t kFlushBytes = 1 << 20;
-        if (out.size() >= kFlushBytes && !flush(out))
-            outputFailed = true;
-        return !outputFailed;
+        return out.flushIfLarge();
     };
     if (latest) {
         std::vector<archive::StoredFrame> frames;
@@ -241,8 +213,8 @@ int main(int argc, char** argv) {
     } else {
         error = archive->visitFrames(query, visit);
     }
-    if (outputFailed || !flush(out))
-        return 3;
+    if (!out.flush())
+        return out.status(0);
     if (error.failed()) {
         fail(error.message);
         return 1;

@@ -10,11 +10,11 @@
 #include "audio/sound/sound_server_exit.h"
 #include "heard/listen_store.h"
 #include "tools/cli/cli_options.h"
+#include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"
 #include "tools/listen_live.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -109,15 +109,10 @@ constexpr cli::Option kOptions[] = {
     {Start, "--start", cli::Takes::Value},
 };
 
-struct OutputFailed {};
-
-void put(const std::string& s) {
-    if (!cli::writeStandardOutput(s))
-        throw OutputFailed{};
-}
-
-void printLines(const std::vector<HeardLine>& lines, bool confidence) {
-    std::string out;
+// Writes the lines, each with its characters' confidence when asked; false when standard
+// output has failed, now or before.
+bool printLines(cli::StandardOutput& stdOut, const std::vector<HeardLine>& lines, bool confidence) {
+    std::string& out = stdOut.buffer();
     for (const HeardLine& line : lines) {
         out += line.text;
         if (confidence) {
@@ -132,7 +127,7 @@ void printLines(const std::vector<HeardLine>& lines, bool confidence) {
         }
         out += '\n';
     }
-    put(out);
+    return stdOut.flush();
 }
 
 // Where heard lines are stored, when they are: the archive, the recordings' start given on
@@ -153,9 +148,9 @@ struct Storing {
 
 // Listens to one file (read twice when it held other stations, so its lines are printed
 // once it has been heard); returns an empty string, or why it could not be read. The lines
-// heard before a read error are printed and stored.
+// heard before a read error are printed and stored; none are stored once output has failed.
 std::string listenTo(const std::string& path, const ListenHints& hints, bool confidence,
-                     Storing& storing) {
+                     Storing& storing, cli::StandardOutput& out) {
     if (RecordingReader reader; !reader.open(path))
         return reader.error();
     if (std::string error;
@@ -165,32 +160,14 @@ std::string listenTo(const std::string& path, const ListenHints& hints, bool con
     for (const StretchReport& report : heard.reports)
         std::fprintf(stderr, "kestavo_listen: %s: %s\n", path.c_str(),
                      describeStretch(report).c_str());
-    printLines(heard.lines, confidence);
+    if (!printLines(out, heard.lines, confidence))
+        return {};
     storing.lines(heard.lines);
     return heard.read.error;
 }
 
-void usageError(const std::string& message) {
-    std::fprintf(stderr, "kestavo_listen: %s\n%.*s", message.c_str(),
-                 static_cast<int>(kUsage.size()), kUsage.data());
-}
-
-// Parses a number within [lo, hi].
-bool parseNumber(std::string_view text, double lo, double hi, double& value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end && value >= lo && value <= hi;
-}
-
-// Reads a hint option's number within [lo, hi]; false after saying why it is wrong.
-bool readHint(const cli::Arg& arg, double lo, double hi, double& value) {
-    if (parseNumber(arg.value, lo, hi, value))
-        return true;
-    char range[64];
-    std::snprintf(range, sizeof range, "a number from %g to %g", lo, hi);
-    usageError(std::string(arg.name) + " needs " + range + ", not '" + std::string(arg.value) +
-               "'");
-    return false;
+int usageError(std::string_view message) {
+    return cli::usageError("kestavo_listen", kUsage, message);
 }
 
 } // namespace
@@ -219,13 +196,14 @@ int main(int argc, char** argv) {
         case Version:
             return cli::printed("kestavo_listen " KESTAVO_VERSION "\n");
         case Wpm:
-            if (!readHint(arg, 8, 40, hints.wpm))
-                return 2;
+        case Tone: {
+            const double lo = arg.id == Wpm ? 8 : 200, hi = arg.id == Wpm ? 40 : 3500;
+            const auto hint = cli::numberIn(arg.value, lo, hi);
+            if (!hint)
+                return usageError(cli::needs(arg, cli::numberFromTo(lo, hi)));
+            (arg.id == Wpm ? hints.wpm : hints.toneHz) = *hint;
             break;
-        case Tone:
-            if (!readHint(arg, 200, 3500, hints.toneHz))
-                return 2;
-            break;
+        }
         case Confidence:
             confidence = true;
             break;
@@ -239,11 +217,10 @@ int main(int argc, char** argv) {
             run.deviceId = QByteArray(arg.value.data(), qsizetype(arg.value.size()));
             break;
         case Duration:
-            if (!parseNumber(arg.value, 0.001, 1e7, run.seconds)) {
-                usageError("--duration needs a number of seconds, not '" + std::string(arg.value) +
-                           "'");
-                return 2;
-            }
+            if (const auto seconds = cli::numberIn(arg.value, 0.001, 1e7))
+                run.seconds = *seconds;
+            else
+                return usageError(cli::needs(arg, "a number of seconds"));
             break;
         case ListDevices:
             listDevices = true;
@@ -255,29 +232,20 @@ int main(int argc, char** argv) {
             archivePath = arg.value;
             break;
         case Start:
-            storing.start = kestavo::archive::parseUtc(arg.value);
-            if (!storing.start) {
-                usageError("--start needs a UTC time such as 2024-05-01T12:00:00Z, not '" +
-                           std::string(arg.value) + "'");
-                return 2;
-            }
+            storing.start = cli::utcTime(arg.value);
+            if (!storing.start)
+                return usageError(cli::needs(arg, cli::kUtcTimeNeeded));
             break;
         }
     }
-    if (!parsed.error.empty()) {
-        usageError(parsed.error);
-        return 2;
-    }
+    if (!parsed.error.empty())
+        return usageError(parsed.error);
     if (listDevices)
         kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices(stdout, stderr));
-    if (!store && (!archivePath.empty() || storing.start)) {
-        usageError("--archive and --start go with --store");
-        return 2;
-    }
-    if (live && storing.start) {
-        usageError("--start is for recordings; live lines take the clock's time");
-        return 2;
-    }
+    if (!store && (!archivePath.empty() || storing.start))
+        return usageError("--archive and --start go with --store");
+    if (live && storing.start)
+        return usageError("--start is for recordings; live lines take the clock's time");
     if (store) {
         if (archivePath.empty())
             archivePath = kestavo::archive::defaultArchivePath();
@@ -289,58 +257,45 @@ int main(int argc, char** argv) {
         }
     }
     if (live) {
-        if (hints.explain) {
-            usageError("--explain is for recordings");
-            return 2;
-        }
-        if (!files.empty()) {
-            usageError("--live listens to a sound input, not to files");
-            return 2;
-        }
+        if (hints.explain)
+            return usageError("--explain is for recordings");
+        if (!files.empty())
+            return usageError("--live listens to a sound input, not to files");
         run.hints = hints;
         run.started = [&](const QString& inputName) {
             if (storing.store)
                 storing.store->beginLive(kestavo::archive::nowUtcMs(), inputName.toStdString());
         };
-        bool outputFailed = false;
+        cli::StandardOutput out;
         const int status = kestavo::listenLive(
             run,
             [&](const HeardLine& line) {
-                if (outputFailed)
+                // The line whose printing fails is still stored; none after it.
+                if (out.failed())
                     return;
-                try {
-                    printLines({line}, confidence);
-                } catch (const OutputFailed&) {
-                    outputFailed = true;
-                }
+                printLines(out, {line}, confidence);
                 storing.lines({line});
             },
             stderr);
-        kestavo::audio::exitAfterSoundServer(outputFailed                    ? 3
-                                             : storing.failed && status == 0 ? 1
-                                                                             : status);
+        kestavo::audio::exitAfterSoundServer(
+            out.status(storing.failed && status == 0 ? 1 : status));
     }
-    if (!run.deviceId.isEmpty() || run.seconds > 0) {
-        usageError("--device and --duration go with --live");
-        return 2;
-    }
-    if (files.empty()) {
-        usageError("no recording named");
-        return 2;
-    }
+    if (!run.deviceId.isEmpty() || run.seconds > 0)
+        return usageError("--device and --duration go with --live");
+    if (files.empty())
+        return usageError("no recording named");
 
     int status = 0;
-    try {
-        for (const std::string& name : files) {
-            const std::string error = listenTo(name, hints, confidence, storing);
-            if (!error.empty()) {
-                std::fprintf(stderr, "kestavo_listen: cannot read %s: %s\n", name.c_str(),
-                             error.c_str());
-                status = 1;
-            }
+    cli::StandardOutput out;
+    for (const std::string& name : files) {
+        const std::string error = listenTo(name, hints, confidence, storing, out);
+        if (out.failed())
+            return out.status(status);
+        if (!error.empty()) {
+            std::fprintf(stderr, "kestavo_listen: cannot read %s: %s\n", name.c_str(),
+                         error.c_str());
+            status = 1;
         }
-    } catch (const OutputFailed&) {
-        return 3;
     }
     return storing.failed ? 1 : status;
 }

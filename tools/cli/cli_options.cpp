@@ -55,9 +55,11 @@ Parsed parse(int argc, const char* const* argv, std::span<const Option> options)
     return parsed;
 }
 
-int printed(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 3;
+int usageError(std::string_view program, std::string_view usage, std::string_view message) {
+    std::fprintf(stderr, "%.*s: %.*s\n%.*s", static_cast<int>(program.size()), program.data(),
+                 static_cast<int>(message.size()), message.data(), static_cast<int>(usage.size()),
+                 usage.data());
+    return kWrongOption;
 }
 
 } // namespace kestavo::cli

@@ -39,8 +39,11 @@ struct Parsed {
 /// and a word not starting with '-' are operands. Stops at the first word that is wrong.
 Parsed parse(int argc, const char* const* argv, std::span<const Option> options);
 
-/// Writes `text` (a help or version text) on standard output and gives the exit status: 0,
-/// or 3 when it could not be written.
-int printed(std::string_view text);
+/// The exit status of a wrong command line.
+inline constexpr int kWrongOption = 2;
+
+/// Says on standard error "PROGRAM: MESSAGE" and then the program's usage, and gives the exit
+/// status kWrongOption.
+int usageError(std::string_view program, std::string_view usage, std::string_view message);
 
 } // namespace kestavo::cli

@@ -18,4 +18,19 @@ bool writeStandardOutput(std::string_view text) {
     return true;
 }
 
+int printed(std::string_view text) {
+    return writeStandardOutput(text) ? 0 : kOutputFailed;
+}
+
+bool StandardOutput::flushIfLarge(std::size_t atLeast) {
+    return buffer_.size() < atLeast ? !failed_ : flush();
+}
+
+bool StandardOutput::flush() {
+    if (!failed_ && !writeStandardOutput(buffer_))
+        failed_ = true;
+    buffer_.clear();
+    return !failed_;
+}
+
 } // namespace kestavo::cli
