@@ -36,3 +36,23 @@ inline Result runProgramWithStdout(StdoutTo to, const QString& program, const QS
     const QString redirect = to == StdoutTo::Closed ? ">&-" : ">/dev/full";
     return runProgram("bash", QStringList{"-c", "exec \"$0\" \"$@\" " + redirect, program} + args);
 }
+
+/// A run with standard output that cannot be written, and the status and standard error it
+/// must give.
+struct UnwritableRun {
+    StdoutTo to;
+    QStringList args;
+    int status;
+    QString err;
+};
+
+/// Runs `program` as each of `runs` says and checks its status and standard error exactly.
+template <std::size_t N>
+void expectUnwritableRuns(const QString& program, const UnwritableRun (&runs)[N]) {
+    for (const UnwritableRun& c : runs) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runProgramWithStdout(c.to, program, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}

@@ -240,12 +240,7 @@ TEST_F(DecodeCli, UnwritableOutputByteForByte) {
     const QString good = write("good.txt", "AS3 1 0 1 1 8C 0\n");
     const QString missing = dir.filePath("missing.txt");
     const QString usage = run({"--help"}).out;
-    const struct {
-        StdoutTo to;
-        QStringList args;
-        int status;
-        QString err;
-    } cases[] = {
+    const UnwritableRun cases[] = {
         {StdoutTo::Closed, {"--help"}, 3, ""},
         {StdoutTo::FullDisk, {"--help"}, 3, ""},
         {StdoutTo::Closed, {"--version"}, 3, ""},
@@ -259,10 +254,5 @@ TEST_F(DecodeCli, UnwritableOutputByteForByte) {
          2,
          "kestavo_decode: unknown format 'xml'\n" + usage},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Result r = runProgramWithStdout(c.to, KESTAVO_DECODE_PATH, c.args);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
-    }
+    expectUnwritableRuns(KESTAVO_DECODE_PATH, cases);
 }

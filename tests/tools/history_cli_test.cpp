@@ -247,12 +247,7 @@ TEST_F(HistoryCli, UnwritableOutputByteForByte) {
     const QString usage = history({"--help"}).out;
     const QString rows = write("rows.csv", history({"--kind", "AS1"}).out.toUtf8());
     const QString other = dir.filePath("other.sqlite");
-    const struct {
-        StdoutTo to;
-        QStringList args;
-        int status;
-        QString err;
-    } cases[] = {
+    const UnwritableRun cases[] = {
         {StdoutTo::Closed, {"--help"}, 3, ""},
         {StdoutTo::FullDisk, {"--version"}, 3, ""},
         {StdoutTo::Closed, {"--archive", archivePath}, 3, ""},
@@ -264,12 +259,7 @@ TEST_F(HistoryCli, UnwritableOutputByteForByte) {
          2,
          "kestavo_history: --channel needs a channel from 0 to 28, not '29'\n" + usage},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Result r = runProgramWithStdout(c.to, KESTAVO_HISTORY_PATH, c.args);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
-    }
+    expectUnwritableRuns(KESTAVO_HISTORY_PATH, cases);
     // The import was done though its report could not be written.
     EXPECT_TRUE(runProgram(KESTAVO_HISTORY_PATH, {"--archive", other}).out.contains("AS1"));
 }

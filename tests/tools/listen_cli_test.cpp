@@ -279,12 +279,7 @@ TEST_F(ListenCli, WrongValuesByteForByte) {
 TEST_F(ListenCli, UnwritableOutputByteForByte) {
     const QString good = record("a.wav", kLines, {});
     const QString missing = dir.filePath("missing.wav");
-    const struct {
-        StdoutTo to;
-        QStringList args;
-        int status;
-        QString err;
-    } cases[] = {
+    const UnwritableRun cases[] = {
         {StdoutTo::Closed, {"--help"}, 3, ""},
         {StdoutTo::FullDisk, {"--help"}, 3, ""},
         {StdoutTo::FullDisk, {"--version"}, 3, ""},
@@ -295,12 +290,7 @@ TEST_F(ListenCli, UnwritableOutputByteForByte) {
          1,
          "kestavo_listen: cannot read " + missing + ": No such file or directory\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Result r = runProgramWithStdout(c.to, KESTAVO_LISTEN_PATH, c.args);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
-    }
+    expectUnwritableRuns(KESTAVO_LISTEN_PATH, cases);
 }
 
 } // namespace
