@@ -133,6 +133,15 @@ def start(args, timeout=60):
     raise RuntimeError('the stand-in did not answer within %d s' % timeout)
 
 
+def running(pid):
+    """Whether the process still runs: one that has exited but is not yet reaped does not."""
+    try:
+        with open('/proc/%d/stat' % pid) as stat:
+            return stat.read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except FileNotFoundError:
+        return False
+
+
 def stop(args):
     """Stops the server FILE describes (if it still runs) and removes its state folder."""
     try:
@@ -143,9 +152,11 @@ def stop(args):
     try:
         os.kill(info['pid'], signal.SIGTERM)
         for _ in range(100):
-            os.kill(info['pid'], 0)
+            if not running(info['pid']):
+                break
             time.sleep(0.05)
-        os.kill(info['pid'], signal.SIGKILL)
+        else:
+            os.kill(info['pid'], signal.SIGKILL)
     except ProcessLookupError:
         pass
     shutil.rmtree(info['state_dir'], ignore_errors=True)

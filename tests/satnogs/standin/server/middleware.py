@@ -139,4 +139,7 @@ class InjectFaults:
             return self.get_response(request)
         if kind in INSTEAD:
             return INSTEAD[kind](fault)
-        return AFTER[kind](fault, self.get_response(request))
+        response = AFTER[kind](fault, self.get_response(request))
+        if kind != 'truncate':
+            response['Content-Length'] = str(len(response.content))
+        return response

@@ -34,6 +34,14 @@ def coordinate(text, limit):
     return -value if text[-1] in 'SW' else value
 
 
+def moment(text):
+    """The time `text` gives, or None when it gives none."""
+    try:
+        return parse_datetime(text)
+    except ValueError:  # well formed but impossible, such as month 13
+        return None
+
+
 def grid_square(lat, lng):
     """The six-character Maidenhead locator of a place."""
     lng, lat = lng + 180, lat + 90
@@ -61,7 +69,7 @@ class UploadSerializer(serializers.Serializer):
         return text
 
     def validate_timestamp(self, text):
-        if parse_datetime(text) is None:
+        if moment(text) is None:
             raise serializers.ValidationError('Not a time.')
         return text
 
@@ -124,7 +132,7 @@ class TelemetryView(generics.ListCreateAPIView):
         items = Telemetry.objects.filter(norad_cat_id=norad)
         for name, lookup in (('start', 'timestamp__gte'), ('end', 'timestamp__lte')):
             if params.get(name):
-                when = parse_datetime(params[name])
+                when = moment(params[name])
                 if when is None:
                     raise ValidationError({name: ['Enter a valid date/time.']})
                 items = items.filter(**{lookup: when})
@@ -139,7 +147,7 @@ class TelemetryView(generics.ListCreateAPIView):
         lat = coordinate(fields['latitude'], 90)
         lng = coordinate(fields['longitude'], 180)
         Telemetry.objects.create(
-            norad_cat_id=norad, timestamp=parse_datetime(fields['timestamp']),
+            norad_cat_id=norad, timestamp=moment(fields['timestamp']),
             frame=fields['frame'], version=fields.get('version', ''),
             observer='%s-%s' % (fields['source'], grid_square(lat, lng)))
         return Response(status=201)
