@@ -78,8 +78,8 @@ class Client:
     def stored_telemetry(self):
         return self.control('GET', 'telemetry')
 
-    def fault(self, **spec):
-        return self.control('POST', 'faults', spec)
+    def fault(self, **fault):
+        return self.control('POST', 'faults', fault)
 
 
 def when(text):
