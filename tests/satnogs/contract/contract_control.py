@@ -146,12 +146,20 @@ class Contract(StandInTest):
         self.assertEqual(self.client.get('/media/y.ogg').status, 404)
         self.assertEqual([f['used'] for f in self.client.control('GET', 'faults')], [1, 1])
 
-    def test_unknown_fault_or_rate_is_refused(self):
-        for name, body in (('faults', {'path': LIST, 'kind': 'explode'}),
-                           ('faults', {'kind': 'status'}), ('throttle', {'network': '1/s'})):
-            with self.subTest(body=body):
-                reply = self.client.request('POST', '/_standin/' + name, json.dumps(body))
+    def test_control_requests_it_cannot_follow_are_refused(self):
+        good, bad = series(2)
+        del bad['start']
+        cases = [('faults', {'path': LIST, 'kind': 'explode'}), ('faults', {'kind': 'status'}),
+                 ('throttle', {'network': '1/s'}), ('observations', [good, bad]),
+                 ('observations', '[{"id": 1,'), ('telemetry', [{'frame': 'AB'}])]
+        for name, body in cases:
+            with self.subTest(name=name, body=body):
+                reply = self.client.request('POST', '/_standin/' + name,
+                                            body if isinstance(body, str) else json.dumps(body))
                 self.assertEqual(reply.status, 400)
+                self.assertIn('error', reply.json())
+        self.assertEqual(self.client.get(LIST).json(), [])  # nothing of a refused load
+        self.assertEqual(self.client.control('GET', 'faults'), [])
 
     def test_refused_port_refuses(self):
         with self.assertRaises(ConnectionRefusedError):

@@ -1,5 +1,6 @@
 """What the tests drive: loading data and media, reading the requests received, setting faults
 and throttle rates, and starting afresh. Also the media files and the archive's redirect."""
+import functools
 import json
 import mimetypes
 import os
@@ -7,6 +8,7 @@ import shutil
 
 from django.conf import settings
 from django.core.cache import cache
+from django.db import transaction
 from django.http import Http404, HttpResponse, HttpResponseRedirect, JsonResponse
 from django.utils.dateparse import parse_datetime
 from django.views.decorators.http import require_http_methods
@@ -29,7 +31,22 @@ def refused(message):
     return JsonResponse({'error': message}, status=400)
 
 
+def checked(view):
+    """A control request the stand-in cannot follow is a 400 that says why, not a 500."""
+    @functools.wraps(view)
+    def wrapper(request, *args, **kwargs):
+        try:
+            with transaction.atomic():  # all of a load, or none of it
+                return view(request, *args, **kwargs)
+        except Http404:
+            raise
+        except Exception as error:
+            return refused('%s: %s' % (type(error).__name__, error))
+    return wrapper
+
+
 @require_http_methods(['GET', 'DELETE'])
+@checked
 def requests(request):
     with state.LOCK:
         if request.method == 'DELETE':
@@ -39,6 +56,7 @@ def requests(request):
 
 
 @require_http_methods(['POST', 'DELETE'])
+@checked
 def observations(request):
     if request.method == 'DELETE':
         Observation.objects.all().delete()
@@ -55,6 +73,7 @@ def observations(request):
 
 
 @require_http_methods(['GET', 'POST', 'DELETE'])
+@checked
 def telemetry(request):
     if request.method == 'DELETE':
         Telemetry.objects.all().delete()
@@ -90,6 +109,7 @@ def load_media(request, path):
 
 
 @require_http_methods(['GET', 'POST', 'DELETE'])
+@checked
 def faults(request):
     if request.method == 'POST':
         new = json_body(request)
@@ -106,6 +126,7 @@ def faults(request):
 
 
 @require_http_methods(['GET', 'POST'])
+@checked
 def throttle(request):
     """Sets rates such as {"network_anon": "3/min"}; any change forgets the requests counted."""
     if request.method == 'POST':
