@@ -1,5 +1,4 @@
 """The DB side: frames uploaded by anyone (form fields, never JSON) and read back with a key."""
-import re
 
 from django.utils.dateparse import parse_datetime
 from rest_framework import generics, serializers
@@ -126,7 +125,7 @@ class TelemetryView(generics.ListCreateAPIView):
         params = self.request.query_params
         norad = params.get('satellite', '')
         if not norad:
-            raise ValidationError({'detail': "A 'satellite' or 'sat_id' filter is required."})
+            raise ValidationError({'detail': "A 'satellite' filter is required."})
         if not norad.isdigit() or not Satellite.objects.filter(norad_cat_id=norad).exists():
             raise NotFound()
         items = Telemetry.objects.filter(norad_cat_id=norad)
