@@ -1,16 +1,16 @@
 // Running the decoding stages over one stretch.
 #include "audio/keying/line_decoder.h"
 
-#include "audio/keying/amplitude_tracker.h"
 #include "audio/dsp/baseband_sums.h"
+#include "audio/keying/amplitude_tracker.h"
 #include "audio/keying/beacon_grammar.h"
 #include "audio/keying/character_model.h"
 #include "audio/keying/decoder_trace.h"
 #include "audio/keying/grammar_search.h"
-#include "audio/tone/other_stations.h"
 #include "audio/keying/speed_warp.h"
 #include "audio/keying/timing_estimate.h"
 #include "audio/keying/tone_offset.h"
+#include "audio/tone/other_stations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,8 +66,13 @@ constexpr double kGuessDiffers = 0.04;
 constexpr double kFadingFromUnitSnr = 40;
 // A stretch is heard warped to one unit only when its keying then fits the Morse grid by
 // this share of its misfit as it was, or closer: a keyer's, warped by the scatter of its
-// local units in noise, fits no better.
-constexpr double kWarpGain = 0.85;
+// local units in noise, fits no better. Not much closer: a hand's uneven gaps between
+// characters stay as uneven once warped and keep the misfit high (0.85 turned down half the
+// hand-sent lines whose swing the warp took out).
+constexpr double kWarpGain = 0.95;
+// A swing of speed is taken out in at most this many passes: each leaves about a quarter of
+// what the one before left, the smoothing over a few characters trailing the swing.
+constexpr int kWarpPasses = 3;
 // A stretch's strength for an operator: the carrier's power over the noise in the bandwidth
 // signal-to-noise ratios are quoted in (Hz), from this quantile of its 20 ms sums (the
 // key-down ones: keying is down about half the time, a line's word spaces included).
@@ -239,18 +244,35 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
 
 // The warp that gives a sender's moving speed one unit over the stretch `y` (timed as
 // `coarse`), when its keying then fits the Morse grid clearly better than as it was; empty
-// otherwise.
+// otherwise. The local unit is a smoothed one and trails a swing of speed; what it leaves is
+// measured again on the warped stretch, and taken out too while that fits better still.
 SpeedWarp senderWarp(const std::vector<std::complex<float>>& y, const CoarseKeying& coarse,
                      const LineDecoderOptions& options) {
     if (coarse.timing.unit <= 0)
         return {};
-    SpeedWarp warp = speedWarp(coarse.runs, coarse.timing, static_cast<int>(y.size()));
-    if (!warp.warped())
-        return {};
-    KeyingFit warpedFit;
-    coarseTiming(prefixSums(applyWarp(y, warp)), options.sampleRate, options.wpmHint, &warpedFit);
-    if (warpedFit.runs <= 0 || warpedFit.misfit > kWarpGain * coarse.fit.misfit)
-        return {};
+    SpeedWarp warp;
+    CoarseKeying now = coarse;
+    for (int pass = 0; pass < kWarpPasses; ++pass) {
+        const SpeedWarp step = speedWarp(
+            now.runs, now.timing, static_cast<int>(warp.warped() ? warp.source.size() : y.size()));
+        if (!step.warped())
+            break;
+        SpeedWarp composed = step;
+        if (warp.warped())
+            for (int& s : composed.source)
+                s = static_cast<int>(warp.sourceOf(s));
+        CoarseKeying next;
+        next.timing = coarseTiming(prefixSums(applyWarp(y, composed)), options.sampleRate,
+                                   options.wpmHint, &next.fit, &next.runs);
+        if (traceOn(1))
+            std::fprintf(stderr, "warp %d: misfit %.3f of %d runs -> %.3f of %d runs\n", pass,
+                         now.fit.misfit, now.fit.runs, next.fit.misfit, next.fit.runs);
+        if (next.timing.unit <= 0 || next.fit.runs <= 0 ||
+            next.fit.misfit > kWarpGain * now.fit.misfit)
+            break;
+        warp = std::move(composed);
+        now = std::move(next);
+    }
     return warp;
 }
 

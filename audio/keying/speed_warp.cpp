@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace kestavo::audio {
 
@@ -10,21 +11,29 @@ namespace {
 
 // An element and the gap after it inside a character give the unit there: a dot and its gap
 // last two units, a dash and its gap one more than the dash weight (the hard decisions
-// lengthen one by what they take from the other). The weight is the one that makes the
-// dashes' pairs give the dots' unit over the stretch, so that where dashes crowd the unit
-// does not seem to differ from where dots do. Runs taken for a dot, a dash and an inner gap,
-// in units of the stretch's unit (a hand's fifth off included).
+// lengthen one by what they take from the other, so the pair keeps its length). The weight
+// is the one that makes the dashes' pairs give the dots' unit over the stretch, so that
+// where dashes crowd the unit does not seem to differ from where dots do. Runs taken for a
+// dot, a dash and an inner gap, in units of the local unit (a hand's fifth off included).
 constexpr double kDotLow = 0.4;
 constexpr double kDotHigh = 1.9;
 constexpr double kDashHigh = 5.5;
 constexpr double kGapLow = 0.4;
 constexpr double kGapHigh = 1.9;
-// The local unit is the median of the pairs within this many units either side of a point
-// on a grid of this many units (20 units: a few characters, about 2 s at 12 WPM), from at
-// least this many pairs; points with fewer take their nearest neighbour's.
-constexpr double kReachUnits = 20;
-constexpr double kGridUnits = 4;
-constexpr std::size_t kLeastPairs = 6;
+// The local unit on a grid of this many units is the pairs' summed length over their summed
+// units, each pair weighted by a Gaussian of this spread (units) around the grid point, out
+// to two spreads (10 units: about a character either side); a point whose pairs weigh less
+// than this many full pairs takes its nearest neighbour's. A sum of all the pairs near a
+// point scatters far less than the median of the few that a character or two hold.
+constexpr double kGridUnits = 2;
+constexpr double kSpreadUnits = 10;
+constexpr double kLeastWeight = 3;
+// The pairs are classed again on the local unit found, this many times: a pair classed on
+// the stretch's one unit where the sender is a fifth off may be taken for the wrong element.
+// From the second pass on, a pair further than this share from the local unit is left out
+// (a char gap taken for an inner one, two dots run together).
+constexpr int kPasses = 3;
+constexpr double kFarShare = 0.35;
 // A speed that stays within this ratio from its slowest to its fastest holds: a keyer's,
 // whose local units scatter by a few percent over a stretch in noise.
 constexpr double kSteadySpread = 1.12;
@@ -34,8 +43,9 @@ constexpr double kSteadySpread = 1.12;
 constexpr double kMostSpread = 2.0;
 
 struct Pair {
-    double at;   // sample
-    double unit; // samples
+    double at;     // sample
+    double length; // samples
+    double units;  // the units the pair stands for
 };
 
 double median(std::vector<double>& v) {
@@ -43,11 +53,14 @@ double median(std::vector<double>& v) {
     return v[v.size() / 2];
 }
 
-std::vector<Pair> unitPairs(const KeyRuns& runs, const Timing& t) {
-    // Each pair's length (samples), where it lies, and whether it starts with a dash.
+// The element-and-gap pairs of `runs`, classed on the local unit `unitAt(sample)`, and the
+// dash weight that gives their dashes the dots' unit.
+template <typename UnitAt>
+std::vector<Pair> unitPairs(const KeyRuns& runs, const Timing& t, UnitAt unitAt) {
     struct Run {
         double at;
         double length;
+        double local;
         bool dash;
     };
     std::vector<Run> found;
@@ -57,11 +70,11 @@ std::vector<Pair> unitPairs(const KeyRuns& runs, const Timing& t) {
     for (std::size_t i = 0; i < runs.on.size() && i < runs.off.size(); ++i) {
         const double on = runs.on[i];
         const double off = runs.off[i];
-        if (on > kDotLow * t.unit && on < kDashHigh * t.unit && off > kGapLow * t.unit &&
-            off < kGapHigh * t.unit) {
-            const bool dash = on >= kDotHigh * t.unit;
-            found.push_back({at + on / 2, on + off, dash});
-            (dash ? dashes : dots).push_back(on + off);
+        const double u = unitAt(at + on / 2);
+        if (on > kDotLow * u && on < kDashHigh * u && off > kGapLow * u && off < kGapHigh * u) {
+            const bool dash = on >= kDotHigh * u;
+            found.push_back({at + on / 2, on + off, u, dash});
+            (dash ? dashes : dots).push_back((on + off) / u);
         }
         at += on + off;
     }
@@ -72,8 +85,58 @@ std::vector<Pair> unitPairs(const KeyRuns& runs, const Timing& t) {
     const double dashUnits = dashes.empty() ? t.weight + 1 : 2 * median(dashes) / dotPair;
     std::vector<Pair> pairs;
     for (const Run& r : found)
-        pairs.push_back({r.at, r.length / (r.dash ? dashUnits : 2)});
+        pairs.push_back({r.at, r.length, r.dash ? dashUnits : 2});
     return pairs;
+}
+
+// The local unit on the grid (points `step` samples apart) from `pairs`; 0 where too few
+// pairs lie near, or the pairs far from `previous` (when given) where it was found.
+std::vector<double> localUnits(const std::vector<Pair>& pairs, double step, double spread,
+                               int points, const std::vector<double>& previous) {
+    std::vector<double> unit(static_cast<std::size_t>(points), 0);
+    for (int g = 0; g < points; ++g) {
+        double length = 0;
+        double units = 0;
+        double weight = 0;
+        const double at = g * step;
+        for (const Pair& p : pairs) {
+            const double d = (p.at - at) / spread;
+            if (std::abs(d) > 2)
+                continue;
+            if (!previous.empty()) {
+                const double u = previous[static_cast<std::size_t>(g)];
+                if (std::abs(p.length / p.units / u - 1) > kFarShare)
+                    continue;
+            }
+            const double w = std::exp(-0.5 * d * d);
+            length += w * p.length;
+            units += w * p.units;
+            weight += w;
+        }
+        if (weight >= kLeastWeight)
+            unit[static_cast<std::size_t>(g)] = length / units;
+    }
+    // Points without enough pairs take their nearest neighbour's.
+    for (int pass = 0; pass < 2; ++pass) {
+        double last = 0;
+        for (int g = 0; g < points; ++g) {
+            const std::size_t k = static_cast<std::size_t>(pass == 0 ? g : points - 1 - g);
+            if (unit[k] > 0)
+                last = unit[k];
+            else
+                unit[k] = last;
+        }
+    }
+    return unit;
+}
+
+// The unit at sample `s` between the grid's points.
+double unitBetween(const std::vector<double>& unit, double step, double s) {
+    const int points = static_cast<int>(unit.size());
+    const double x = std::max(0.0, s / step);
+    const int g = std::min(static_cast<int>(x), points - 2);
+    const double f = std::min(1.0, x - g);
+    return (1 - f) * unit[static_cast<std::size_t>(g)] + f * unit[static_cast<std::size_t>(g + 1)];
 }
 
 } // namespace
@@ -87,33 +150,18 @@ long SpeedWarp::sourceOf(long i) const {
 SpeedWarp speedWarp(const KeyRuns& runs, const Timing& t, int samples) {
     if (t.unit <= 0 || samples <= 0)
         return {};
-    const std::vector<Pair> pairs = unitPairs(runs, t);
-    if (pairs.size() < 2 * kLeastPairs)
-        return {};
-    // The local unit on the grid.
     const double step = kGridUnits * t.unit;
-    const double reach = kReachUnits * t.unit;
+    const double spread = kSpreadUnits * t.unit;
     const int points = static_cast<int>(samples / step) + 2;
-    std::vector<double> unit(static_cast<std::size_t>(points), 0);
-    std::vector<double> near;
-    for (int g = 0; g < points; ++g) {
-        near.clear();
-        for (const Pair& p : pairs)
-            if (std::abs(p.at - g * step) <= reach)
-                near.push_back(p.unit);
-        if (near.size() >= kLeastPairs)
-            unit[static_cast<std::size_t>(g)] = median(near);
-    }
-    // Points without enough pairs take their nearest neighbour's.
-    for (int pass = 0; pass < 2; ++pass) {
-        double last = 0;
-        for (int g = 0; g < points; ++g) {
-            const std::size_t k = static_cast<std::size_t>(pass == 0 ? g : points - 1 - g);
-            if (unit[k] > 0)
-                last = unit[k];
-            else
-                unit[k] = last;
-        }
+    std::vector<double> unit;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const std::vector<Pair> pairs =
+            pass == 0 ? unitPairs(runs, t, [&](double) { return t.unit; })
+                      : unitPairs(runs, t, [&](double s) { return unitBetween(unit, step, s); });
+        std::vector<double> found = localUnits(pairs, step, spread, points, unit);
+        if (found.empty() || found.front() <= 0)
+            return {};
+        unit = std::move(found);
     }
     const auto [lo, hi] = std::minmax_element(unit.begin(), unit.end());
     if (*lo <= 0 || *hi / *lo < kSteadySpread || *hi / *lo > kMostSpread)
@@ -125,12 +173,7 @@ SpeedWarp speedWarp(const KeyRuns& runs, const Timing& t, int samples) {
     double tau = 0;
     double next = 0;
     for (int s = 0; s < samples; ++s) {
-        const double x = s / step;
-        const int g = std::min(static_cast<int>(x), points - 2);
-        const double f = x - g;
-        const double u =
-            (1 - f) * unit[static_cast<std::size_t>(g)] + f * unit[static_cast<std::size_t>(g + 1)];
-        tau += u0 / u;
+        tau += u0 / unitBetween(unit, step, s);
         for (; next < tau; next += 1)
             warp.source.push_back(s);
     }

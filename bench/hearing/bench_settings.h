@@ -28,6 +28,8 @@ struct BenchSettings {
     /// that the decoder's parameters are chosen on, so that the zoo measures and does not
     /// flatter; those seeds are given here to choose them.
     std::vector<std::uint64_t> zooSeeds{101, 102, 103, 104, 105};
+    /// Print each zoo signal's sent and heard text, to see what went wrong where.
+    bool zooShow = false;
     /// The zoo's SNR points (dB); empty for its own grid.
     std::vector<double> zooSnrsDb;
     /// The folder of real recordings with their truths.

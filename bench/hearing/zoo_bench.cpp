@@ -72,7 +72,7 @@ double trueTone(const Signal& sig, double fallbackHz) {
 
 // One seed's signal of one point, heard by both decoders.
 Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, std::size_t seeds,
-               bool multimon, const std::string& path) {
+               bool multimon, bool show, const std::string& path) {
     const std::vector<std::string> lines = linesOf(kCharsPerPoint / seeds, seed, c.plainText);
     const Signal sig = synthesize(lines, c, snrDb, seed);
     writeRecording(path, sig.samples, sig.sampleRate, RecordingFormat::WavFloat);
@@ -81,6 +81,10 @@ Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, std
     const Heard h = listenToFile(path);
     cell.ours = characterErrors(sent, h.text);
     cell.oursFrames = framesHeard(lines, h.text);
+    if (show)
+        std::printf("  -- %s %+.0f dB seed %llu: CER %.1f %%\n  sent:  %s\n  heard: %s\n",
+                    c.name.c_str(), snrDb, static_cast<unsigned long long>(seed),
+                    100 * cell.ours.rate(), sent.c_str(), h.text.c_str());
     if (multimon) {
         std::string heard;
         cell.multimon =
@@ -178,7 +182,7 @@ void zoo(const BenchSettings& s, const std::string& folder) {
                 noise = hearNoise(c, noiseMinutes, seeds.front(), s.multimon, path);
             else
                 cells[i - 1] = hearPoint(c, snrs[(i - 1) / seedCount], seeds[(i - 1) % seedCount],
-                                         seedCount, s.multimon, path);
+                                         seedCount, s.multimon, s.zooShow, path);
         });
         std::vector<Cell> row(snrs.size());
         for (std::size_t i = 0; i < cells.size(); ++i)

@@ -23,10 +23,13 @@ using namespace kestavo::audio::testing;
 const std::string kText = "CQ CQ DE QZ9QZ THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG K";
 
 // `text` keyed by a hand whose unit (samples) swings by `swing` either way as a sine over
-// `periodSeconds`, dashes of three units; a second of key-up before and after.
+// `periodSeconds`, dashes of three units; a second of key-up before and after. Each gap
+// between characters lasts three units times a factor drawn from `gapFactors` in turn.
 std::vector<bool> swingingKeying(const std::string& text, double unit, double swing,
-                                 double periodSeconds) {
+                                 double periodSeconds,
+                                 const std::vector<double>& gapFactors = {1.0}) {
     std::vector<bool> on;
+    std::size_t gaps = 0;
     const auto add = [&on](double samples, bool key) {
         on.insert(on.end(), static_cast<std::size_t>(std::lround(samples)), key);
     };
@@ -42,7 +45,7 @@ std::vector<bool> swingingKeying(const std::string& text, double unit, double sw
             continue;
         }
         if (!first)
-            add(3 * unitNow(), false);
+            add(3 * gapFactors[gaps++ % gapFactors.size()] * unitNow(), false);
         first = false;
         const std::string_view code = kMorseCodes[morseIndex(c)].elements;
         for (std::size_t i = 0; i < code.size(); ++i) {
@@ -62,20 +65,29 @@ std::string heardText(const Baseband& y) {
     return text;
 }
 
-// A hand at 20 WPM whose speed swings by up to a fifth either way over 8 to 12 s: heard with
+// A hand at 20 WPM whose speed swings by up to a fifth either way over 5 to 12 s: heard with
 // one unit for the stretch, its fast and slow parts came out as garbage; warped to one unit,
-// as sent but for a character or three of 49.
+// as sent but for a character or three of 49. The local unit is measured over about two
+// characters: measured over the few pairs of a wider reach, it trailed a swing of 6 s or
+// faster, and half a line was lost. A hand that also spaces its characters unevenly (2 to 6
+// units) is warped as well, although its gaps still stray from the grid once warped.
 TEST(SenderKeying, AHandWhoseSpeedSwingsAFifthIsHeard) {
+    const std::vector<double> even{1.0};
+    const std::vector<double> uneven{0.7, 1.7, 1.0, 2.0, 0.8, 1.4, 1.9, 0.9};
     const struct {
         double swing;
         double period;
+        const std::vector<double>& gaps;
         unsigned seed;
-    } cases[] = {{0.2, 8, 1}, {0.2, 12, 2}, {0.15, 10, 3}};
+    } cases[] = {{0.2, 8, even, 1},    {0.2, 12, even, 2},   {0.15, 10, even, 3},
+                 {0.2, 6, even, 4},    {0.2, 5, even, 5},    {0.2, 8, uneven, 6},
+                 {0.2, 10, uneven, 7}, {0.15, 10, uneven, 8}};
     for (const auto& c : cases) {
-        const Baseband y = withNoise(swingingKeying(kText, 30, c.swing, c.period), 2.0, c.seed);
+        const Baseband y =
+            withNoise(swingingKeying(kText, 30, c.swing, c.period, c.gaps), 2.0, c.seed);
         const std::string heard = heardText(y);
         EXPECT_LE(synth::characterErrors(compact(kText), compact(heard)).errors, 3u)
-            << c.swing << " over " << c.period << " s: " << heard;
+            << c.swing << " over " << c.period << " s, gaps " << c.gaps.size() << ": " << heard;
     }
 }
 
