@@ -174,6 +174,9 @@ int usageError(std::string_view message) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // Live listening opens descriptors of its own, one of which could take a closed standard
+    // output's number and receive the lines.
+    cli::holdClosedStandardOutput();
 
     ListenHints hints;
     bool confidence = false;
@@ -241,7 +244,7 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty())
         return usageError(parsed.error);
     if (listDevices)
-        kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices(stdout, stderr));
+        kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices(stderr));
     if (!store && (!archivePath.empty() || storing.start))
         return usageError("--archive and --start go with --store");
     if (live && storing.start)
