@@ -217,7 +217,7 @@ TEST_F(HistoryCsvTest, WrittenWholeOrNotAtAll) {
     ASSERT_TRUE(archive);
     ASSERT_FALSE(archive->add(line(kAs2, kNoon)).failed());
     const QString path = dir.filePath("h.csv");
-    EXPECT_EQ(writeHistoryCsv(*archive, {}, path), "");
+    EXPECT_FALSE(writeHistoryCsv(*archive, {}, path).failed());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     std::string expected;
@@ -226,6 +226,9 @@ TEST_F(HistoryCsvTest, WrittenWholeOrNotAtAll) {
     EXPECT_NE(expected.find(",AS2,1,3,Battery Volt,V,3.91,3.91,"), std::string::npos);
 
     const QString inMissingFolder = dir.filePath("no-such-folder/h.csv");
-    EXPECT_FALSE(writeHistoryCsv(*archive, {}, inMissingFolder).isEmpty());
+    const Failure failure = writeHistoryCsv(*archive, {}, inMissingFolder);
+    EXPECT_EQ(failure.what, "cannot write");
+    EXPECT_EQ(failure.subject, inMissingFolder.toStdString());
+    EXPECT_FALSE(failure.reason.empty());
     EXPECT_FALSE(QFile::exists(inMissingFolder));
 }
