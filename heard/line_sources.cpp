@@ -35,8 +35,8 @@ HeardSource::HeardSource(archive::SourceKind kind, RecordingStart start, std::st
 
 std::optional<HeardSource> HeardSource::recording(const std::string& path,
                                                   std::optional<std::int64_t> given,
-                                                  std::string& error) {
-    const std::optional<RecordingStart> start = recordingStart(path, given, error);
+                                                  Failure& failure) {
+    const std::optional<RecordingStart> start = recordingStart(path, given, failure);
     if (!start)
         return std::nullopt;
     // The file's own name, so that the same recording read from another folder is known.

@@ -5,6 +5,7 @@
 
 #include "archive/archive_records.h"
 #include "audio/listener.h"
+#include "base/failure.h"
 #include "heard/recording_time.h"
 
 #include <cstdint>
@@ -30,9 +31,9 @@ class HeardSource {
 public:
     /// The recording at `path`, started when its SatNOGS name or its metadata say, else at
     /// `given`, else at its modification time less its length (approximate). Empty, with
-    /// `error` set, when the file cannot be read.
+    /// `failure` set, when the file cannot be read.
     static std::optional<HeardSource>
-    recording(const std::string& path, std::optional<std::int64_t> given, std::string& error);
+    recording(const std::string& path, std::optional<std::int64_t> given, Failure& failure);
 
     /// The live input named `inputName`, whose first sample came at `startUtcMs`.
     static HeardSource live(std::int64_t startUtcMs, std::string inputName);

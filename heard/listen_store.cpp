@@ -2,38 +2,31 @@
 
 namespace kestavo::heard {
 
-std::unique_ptr<ListenStore> ListenStore::open(const std::string& path, std::string& error) {
-    archive::ArchiveError failure;
+std::unique_ptr<ListenStore> ListenStore::open(const std::string& path,
+                                               archive::ArchiveError& failure) {
     auto archive = archive::TelemetryArchive::open(path, failure);
-    if (!archive) {
-        error = failure.message;
+    if (!archive)
         return nullptr;
-    }
     auto store = std::unique_ptr<ListenStore>(new ListenStore);
     store->archive_ = std::move(archive);
     return store;
 }
 
-bool ListenStore::beginRecording(const std::string& path, std::optional<std::int64_t> given,
-                                 std::string& error) {
-    std::optional<HeardSource> source = HeardSource::recording(path, given, error);
-    if (!source)
-        return false;
-    source_ = std::move(*source);
-    return true;
+Failure ListenStore::beginRecording(const std::string& path, std::optional<std::int64_t> given) {
+    Failure failure;
+    if (std::optional<HeardSource> source = HeardSource::recording(path, given, failure))
+        source_ = std::move(*source);
+    return failure;
 }
 
 void ListenStore::beginLive(std::int64_t startUtcMs, const std::string& inputName) {
     source_ = HeardSource::live(startUtcMs, inputName);
 }
 
-bool ListenStore::store(const std::vector<audio::HeardLine>& heard, std::string& error) {
+archive::ArchiveError ListenStore::store(const std::vector<audio::HeardLine>& heard) {
     if (heard.empty())
-        return true;
-    const archive::ArchiveError failure = archive_->add(source_.lines(heard));
-    if (failure.failed())
-        error = failure.message;
-    return !failure.failed();
+        return {};
+    return archive_->add(source_.lines(heard));
 }
 
 } // namespace kestavo::heard

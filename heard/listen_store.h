@@ -4,6 +4,7 @@
 
 #include "archive/telemetry_archive.h"
 #include "audio/listener.h"
+#include "base/failure.h"
 #include "heard/line_sources.h"
 
 #include <cstdint>
@@ -18,21 +19,20 @@ namespace kestavo::heard {
 /// line's offset) or a live input (the clock at capture start plus each line's offset).
 class ListenStore {
 public:
-    /// Opens the archive; null with `error` set when it cannot be opened.
-    static std::unique_ptr<ListenStore> open(const std::string& path, std::string& error);
+    /// Opens the archive; null with `failure` set when it cannot be opened.
+    static std::unique_ptr<ListenStore> open(const std::string& path,
+                                             archive::ArchiveError& failure);
 
     /// Starts a recording: finds its start time (its SatNOGS name, its metadata, `given`,
-    /// else its modification time less its length, approximate). False with `error` set
-    /// when the file cannot be read.
-    bool beginRecording(const std::string& path, std::optional<std::int64_t> given,
-                        std::string& error);
+    /// else its modification time less its length, approximate). A failure when the file
+    /// cannot be read; the source is then left as it was.
+    Failure beginRecording(const std::string& path, std::optional<std::int64_t> given);
 
     /// Starts a live input whose first sample came at `startUtcMs`.
     void beginLive(std::int64_t startUtcMs, const std::string& inputName);
 
-    /// Stores lines heard since the source began; false with `error` set when they could not
-    /// be stored.
-    bool store(const std::vector<audio::HeardLine>& lines, std::string& error);
+    /// Stores lines heard since the source began; a failure when they could not be stored.
+    archive::ArchiveError store(const std::vector<audio::HeardLine>& lines);
 
 private:
     std::unique_ptr<archive::TelemetryArchive> archive_;

@@ -63,13 +63,15 @@ std::optional<std::int64_t> metadataStart(const std::string& originationDate,
     return std::nullopt;
 }
 
-std::optional<RecordingStart>
-recordingStart(const std::string& path, std::optional<std::int64_t> given, std::string& error) {
+std::optional<RecordingStart> recordingStart(const std::string& path,
+                                             std::optional<std::int64_t> given, Failure& failure) {
     if (const auto t = satnogsNameStart(path))
         return RecordingStart{*t, StartFrom::SatnogsName, false};
     audio::RecordingMetadata meta;
-    if (!audio::readRecordingMetadata(path, meta, error))
+    if (std::string reason; !audio::readRecordingMetadata(path, meta, reason)) {
+        failure = {"cannot read", path, reason};
         return std::nullopt;
+    }
     if (const auto t = metadataStart(meta.originationDate, meta.originationTime, meta.dateComment))
         return RecordingStart{*t, StartFrom::Metadata, false};
     if (given)
@@ -77,7 +79,7 @@ recordingStart(const std::string& path, std::optional<std::int64_t> given, std::
     std::error_code ec;
     const auto modified = std::filesystem::last_write_time(path, ec);
     if (ec) {
-        error = ec.message();
+        failure = {"cannot read", path, ec.message()};
         return std::nullopt;
     }
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(

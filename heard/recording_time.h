@@ -3,6 +3,8 @@
 // less its length (then only approximate).
 #pragma once
 
+#include "base/failure.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,9 +37,9 @@ std::optional<std::int64_t> metadataStart(const std::string& originationDate,
                                           const std::string& dateComment);
 
 /// The start of a recording: from its SatNOGS name, else its metadata, else `given`, else
-/// its modification time less its length (approximate). Empty, with `error` set, only when
-/// the file cannot be read at all.
+/// its modification time less its length (approximate). Empty, with `failure` set ("cannot
+/// read PATH"), only when the file cannot be read at all.
 std::optional<RecordingStart> recordingStart(const std::string& path,
-                                             std::optional<std::int64_t> given, std::string& error);
+                                             std::optional<std::int64_t> given, Failure& failure);
 
 } // namespace kestavo::heard

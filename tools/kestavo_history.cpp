@@ -90,8 +90,9 @@ int importFile(archive::TelemetryArchive& archive, const std::string& file) {
     text << in.rdbuf();
     std::vector<archive::LineInput> lines;
     const std::string base = file.substr(file.find_last_of('/') + 1);
-    if (std::string why = readTelemetryCsv(text.str(), base, lines); !why.empty()) {
-        fail("cannot import " + file + ": " + why);
+    // The file as it was named on the command line, not only its name.
+    if (const Failure failure = readTelemetryCsv(text.str(), base, lines); failure.failed()) {
+        fail(failure.what + ' ' + file + ": " + failure.reason);
         return 1;
     }
     std::vector<archive::AddOutcome> outcomes;

@@ -138,24 +138,27 @@ struct Storing {
     bool failed = false;
 
     void lines(const std::vector<HeardLine>& heard) {
-        std::string error;
-        if (!store || failed || store->store(heard, error))
+        if (!store || failed)
             return;
-        std::fprintf(stderr, "kestavo_listen: %s\n", error.c_str());
-        failed = true;
+        if (const kestavo::archive::ArchiveError failure = store->store(heard); failure.failed()) {
+            std::fprintf(stderr, "kestavo_listen: %s\n", failure.message.c_str());
+            failed = true;
+        }
     }
 };
 
 // Listens to one file (read twice when it held other stations, so its lines are printed
-// once it has been heard); returns an empty string, or why it could not be read. The lines
+// once it has been heard); returns no failure, or that it could not be read. The lines
 // heard before a read error are printed and stored; none are stored once output has failed.
-std::string listenTo(const std::string& path, const ListenHints& hints, bool confidence,
-                     Storing& storing, cli::StandardOutput& out) {
+kestavo::Failure listenTo(const std::string& path, const ListenHints& hints, bool confidence,
+                          Storing& storing, cli::StandardOutput& out) {
     if (RecordingReader reader; !reader.open(path))
-        return reader.error();
-    if (std::string error;
-        storing.store && !storing.store->beginRecording(path, storing.start, error))
-        return error;
+        return {"cannot read", path, reader.error()};
+    if (storing.store) {
+        kestavo::Failure failure = storing.store->beginRecording(path, storing.start);
+        if (failure.failed())
+            return failure;
+    }
     const RecordingHeard heard = hearRecording(path, hints);
     for (const StretchReport& report : heard.reports)
         std::fprintf(stderr, "kestavo_listen: %s: %s\n", path.c_str(),
@@ -163,7 +166,9 @@ std::string listenTo(const std::string& path, const ListenHints& hints, bool con
     if (!printLines(out, heard.lines, confidence))
         return {};
     storing.lines(heard.lines);
-    return heard.read.error;
+    if (heard.read.error.empty())
+        return {};
+    return {"cannot read", path, heard.read.error};
 }
 
 int usageError(std::string_view message) {
@@ -174,6 +179,9 @@ int usageError(std::string_view message) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // Live listening opens descriptors of its own, one of which could take a closed standard
+    // output's number and receive the lines.
+    cli::holdClosedStandardOutput();
 
     ListenHints hints;
     bool confidence = false;
@@ -241,7 +249,7 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty())
         return usageError(parsed.error);
     if (listDevices)
-        kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices(stdout, stderr));
+        kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices(stderr));
     if (!store && (!archivePath.empty() || storing.start))
         return usageError("--archive and --start go with --store");
     if (live && storing.start)
@@ -249,10 +257,10 @@ int main(int argc, char** argv) {
     if (store) {
         if (archivePath.empty())
             archivePath = kestavo::archive::defaultArchivePath();
-        std::string error;
-        storing.store = kestavo::heard::ListenStore::open(archivePath, error);
+        kestavo::archive::ArchiveError failure;
+        storing.store = kestavo::heard::ListenStore::open(archivePath, failure);
         if (!storing.store) {
-            std::fprintf(stderr, "kestavo_listen: %s\n", error.c_str());
+            std::fprintf(stderr, "kestavo_listen: %s\n", failure.message.c_str());
             return 1;
         }
     }
@@ -288,12 +296,11 @@ int main(int argc, char** argv) {
     int status = 0;
     cli::StandardOutput out;
     for (const std::string& name : files) {
-        const std::string error = listenTo(name, hints, confidence, storing, out);
+        const kestavo::Failure failure = listenTo(name, hints, confidence, storing, out);
         if (out.failed())
             return out.status(status);
-        if (!error.empty()) {
-            std::fprintf(stderr, "kestavo_listen: cannot read %s: %s\n", name.c_str(),
-                         error.c_str());
+        if (failure.failed()) {
+            std::fprintf(stderr, "kestavo_listen: %s\n", failure.message().c_str());
             status = 1;
         }
     }

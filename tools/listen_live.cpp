@@ -1,6 +1,7 @@
 #include "tools/listen_live.h"
 
 #include "audio/live_capture.h"
+#include "tools/cli/standard_output.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <string>
 
 namespace kestavo {
 
@@ -29,17 +31,21 @@ std::unique_ptr<QCoreApplication> ensureApplication() {
 
 } // namespace
 
-int listInputDevices(std::FILE* out, std::FILE* err) {
+int listInputDevices(std::FILE* err) {
     const auto app = ensureApplication();
     const QList<audio::InputDevice> inputs = audio::listInputs();
     if (inputs.isEmpty()) {
         std::fprintf(err, "kestavo_listen: no sound input is available\n");
         return 1;
     }
-    for (const audio::InputDevice& input : inputs)
-        std::fprintf(out, "%s\t%s\n", input.id.constData(), input.name.toUtf8().constData());
-    std::fflush(out);
-    return 0;
+    std::string text;
+    for (const audio::InputDevice& input : inputs) {
+        text += input.id.constData();
+        text += '\t';
+        text += input.name.toUtf8().constData();
+        text += '\n';
+    }
+    return cli::printed(text);
 }
 
 int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLine&)>& print,

@@ -9,9 +9,10 @@
 
 namespace kestavo {
 
-/// Prints the sound inputs, one a line: the id, a tab, the name. Exit status: 0, or 1 with a
-/// message when there is none.
-int listInputDevices(std::FILE* out, std::FILE* err);
+/// Prints the sound inputs on standard output, one a line: the id, a tab, the name. Exit
+/// status: 0, 1 with a message on `err` when there is none, or cli::kOutputFailed (without a
+/// message) when standard output cannot be written.
+int listInputDevices(std::FILE* err);
 
 /// What a live run is told.
 struct LiveRun {

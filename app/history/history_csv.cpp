@@ -19,11 +19,11 @@ archive::ArchiveError historyCsv(const archive::TelemetryArchive& archive, const
     });
 }
 
-QString writeHistoryCsv(const archive::TelemetryArchive& archive, const TimeSpan& span,
+Failure writeHistoryCsv(const archive::TelemetryArchive& archive, const TimeSpan& span,
                         const QString& path) {
     std::string csv;
     if (const archive::ArchiveError error = historyCsv(archive, span, csv); error.failed())
-        return QString::fromStdString(error.message);
+        return {"cannot write", path.toStdString(), error.message};
     return saveWhole(path, csv);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/models/history_range.h"
 #include "archive/telemetry_archive.h"
+#include "base/failure.h"
 
 #include <QString>
 #include <string>
@@ -18,9 +19,9 @@ namespace kestavo {
 archive::ArchiveError historyCsv(const archive::TelemetryArchive& archive, const TimeSpan& span,
                                  std::string& out);
 
-/// Writes that CSV to `path` whole or not at all; the reason when it could not be read or
-/// written, empty on success.
-QString writeHistoryCsv(const archive::TelemetryArchive& archive, const TimeSpan& span,
+/// Writes that CSV to `path` whole or not at all; a failure ("cannot write PATH") when the
+/// archive could not be read, its message the reason, or the file could not be written.
+Failure writeHistoryCsv(const archive::TelemetryArchive& archive, const TimeSpan& span,
                         const QString& path);
 
 } // namespace kestavo

@@ -337,7 +337,7 @@ void HistoryWindow::applyYControls() {
     chart_->setFixedYRange(channel, range);
 }
 
-QString HistoryWindow::exportShownSpan(const QString& path) {
+Failure HistoryWindow::exportShownSpan(const QString& path) {
     return writeHistoryCsv(archive_, shownSpan(), path);
 }
 
@@ -348,10 +348,10 @@ void HistoryWindow::exportWithDialog() {
                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (path.isEmpty())
         return;
-    if (const QString error = exportShownSpan(path); !error.isEmpty())
-        QMessageBox::warning(
-            this, QStringLiteral("Error"),
-            QStringLiteral("The telemetry history could not be saved as %1: %2").arg(path, error));
+    if (const Failure failure = exportShownSpan(path); failure.failed())
+        QMessageBox::warning(this, QStringLiteral("Error"),
+                             QStringLiteral("The telemetry history could not be saved as %1: %2")
+                                 .arg(path, QString::fromStdString(failure.reason)));
 }
 
 } // namespace kestavo

@@ -7,6 +7,7 @@
 #include "app/models/channel_limits.h"
 #include "app/models/history_range.h"
 #include "archive/telemetry_archive.h"
+#include "base/failure.h"
 
 #include <QWidget>
 #include <array>
@@ -57,8 +58,8 @@ public:
     void setRange(HistoryRange range);
     /// The span of time the chart shows (after any zoom or drag).
     TimeSpan shownSpan() const;
-    /// Writes the CSV of the span shown to a file; the reason when it failed, else empty.
-    QString exportShownSpan(const QString& path);
+    /// Writes the CSV of the span shown to a file; a failure when it could not.
+    Failure exportShownSpan(const QString& path);
     /// Reads the limits file again (channelLimitsPath()).
     void reloadLimits();
     /// The clock ages and the last day and week are counted from (UTC milliseconds);

@@ -43,9 +43,9 @@ void Form1::setArchivePath(const QString& path) {
 }
 
 std::optional<std::int64_t> Form1::askRecordingStartFor(const QString& path) {
-    std::string error;
+    Failure failure;
     const std::optional<heard::RecordingStart> start =
-        heard::recordingStart(QFile::encodeName(path).toStdString(), std::nullopt, error);
+        heard::recordingStart(QFile::encodeName(path).toStdString(), std::nullopt, failure);
     // Known from the name or the metadata, or the file cannot be read (the import says so).
     if (!start || !start->approximate)
         return std::nullopt;
@@ -54,14 +54,15 @@ std::optional<std::int64_t> Form1::askRecordingStartFor(const QString& path) {
 
 void Form1::storeRecordingLines(const QString& path, std::optional<std::int64_t> startMs,
                                 const std::vector<audio::HeardLine>& lines) {
-    std::string error;
+    Failure failure;
     const std::optional<heard::HeardSource> source =
-        heard::HeardSource::recording(QFile::encodeName(path).toStdString(), startMs, error);
+        heard::HeardSource::recording(QFile::encodeName(path).toStdString(), startMs, failure);
     if (!source) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Telemetry archive"),
-                        QStringLiteral("The lines heard in %1 are not filed in the archive: %2")
-                            .arg(QDir::toNativeSeparators(path), QString::fromStdString(error)),
-                        QMessageBox::Ok, this);
+        QMessageBox box(
+            QMessageBox::Warning, QStringLiteral("Telemetry archive"),
+            QStringLiteral("The lines heard in %1 are not filed in the archive: %2")
+                .arg(QDir::toNativeSeparators(path), QString::fromStdString(failure.reason)),
+            QMessageBox::Ok, this);
         box.exec();
         return;
     }

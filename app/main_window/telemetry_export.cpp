@@ -32,7 +32,7 @@ std::string telemetryCsv(const TelemetryStore& store) {
     return out;
 }
 
-QString writeTelemetryCsv(const TelemetryStore& store, const QString& path) {
+Failure writeTelemetryCsv(const TelemetryStore& store, const QString& path) {
     const std::string csv = telemetryCsv(store);
     return saveWhole(path, csv);
 }
@@ -45,10 +45,10 @@ void exportTelemetry(QWidget* parent, const TelemetryStore& store,
                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (path.isEmpty())
         return;
-    const QString error = writeTelemetryCsv(store, path);
-    if (!error.isEmpty())
+    if (const Failure failure = writeTelemetryCsv(store, path); failure.failed())
         message(QStringLiteral("Error"),
-                QStringLiteral("The telemetry could not be saved as %1: %2").arg(path, error),
+                QStringLiteral("The telemetry could not be saved as %1: %2")
+                    .arg(path, QString::fromStdString(failure.reason)),
                 false);
 }
 

@@ -1,6 +1,7 @@
 // Writing every decoded frame the stores hold to a CSV file, from the window's File menu.
 #pragma once
 
+#include "base/failure.h"
 #include "decode/telemetry.h"
 
 #include <QString>
@@ -16,9 +17,9 @@ namespace kestavo {
 /// kind,frame,channel,caption,unit,value,display. Rows end in CR LF.
 std::string telemetryCsv(const TelemetryStore& store);
 
-/// Writes the CSV text whole or not at all; returns the reason when it could not be
-/// written, empty on success.
-QString writeTelemetryCsv(const TelemetryStore& store, const QString& path);
+/// Writes the CSV text whole or not at all; a failure ("cannot write PATH") when it could not
+/// be written.
+Failure writeTelemetryCsv(const TelemetryStore& store, const QString& path);
 
 /// Asks for a file name and writes the CSV there; a file that cannot be written is reported
 /// through `message` (title, text, information icon or not). Nothing is written when the

@@ -1,5 +1,7 @@
 #include "app/models/app_config.h"
 
+#include "app/models/settings_lines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,21 +54,11 @@ QString decodeConfigText(const QByteArray& bytes) {
 
 AppConfig parseConfigText(const QByteArray& bytes) {
     AppConfig config;
-    const QString text = decodeConfigText(bytes);
-    const QStringView all(text);
-    qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = start;
-        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
-            ++end;
+    forEachLine(decodeConfigText(bytes), [&](int, QStringView line) {
         // A NUL byte makes its line unusable; the other lines still count.
-        const QStringView line = all.sliced(start, end - start);
         if (!line.contains(QChar(u'\0')))
             applyLine(line, config);
-        if (end < all.size() && all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
-    }
+    });
     return config;
 }
 

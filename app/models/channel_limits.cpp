@@ -1,7 +1,11 @@
-// Reading channel_limits.ini: a section per channel with its low and high limit.
+// Reading channel_limits.ini: a section per channel with its low and high limit. Read with
+// the settings files' own line reader, not QSettings: each warning names its line, whereas
+// QSettings numbers no lines, drops a line without "=" in silence, reads on under a header
+// without "]", and keeps "low" and "LOW" apart.
 #include "app/models/channel_limits.h"
 
 #include "app/models/app_config.h"
+#include "app/models/settings_lines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,77 +53,64 @@ std::optional<double> numberOf(QStringView text) {
 
 ChannelLimitsFile parseChannelLimits(const QByteArray& bytes) {
     ChannelLimitsFile file;
-    const QString text = decodeConfigText(bytes);
-    const QStringView all(text);
     // The section being read: a channel, none yet (-1), or a bad one (-2).
     constexpr int kNoSection = -1;
     constexpr int kBadSection = -2;
     int section = kNoSection;
     std::array<int, kChannelCount> sectionLine{}; // where each channel's section began
-    int lineNo = 0;
-    qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = start;
-        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
-            ++end;
-        const QStringView line = all.sliced(start, end - start).trimmed();
-        ++lineNo;
-        if (end < all.size() && all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
-
+    forEachLine(decodeConfigText(bytes), [&](int lineNo, QStringView text) {
         const auto warn = [&](const QString& what) {
             file.warnings << QStringLiteral("line %1: %2").arg(lineNo).arg(what);
         };
-        if (line.isEmpty() || line.front() == u'#' || line.front() == u';')
-            continue;
-        if (line.front() == u'[') {
-            if (line.back() != u']') {
-                warn(QStringLiteral("'%1' is no section header").arg(line));
-                section = kBadSection;
-                continue;
-            }
-            const auto channel = channelOfSection(line.sliced(1, line.size() - 2).trimmed());
-            if (!channel) {
+        const IniLine line = readIniLine(text);
+        switch (line.kind) {
+        case IniLine::Kind::Nothing:
+            return;
+        case IniLine::Kind::Unclosed:
+            warn(QStringLiteral("'%1' is no section header").arg(line.text));
+            section = kBadSection;
+            return;
+        case IniLine::Kind::Section:
+            if (const auto channel = channelOfSection(line.name)) {
+                section = *channel;
+                sectionLine[static_cast<std::size_t>(section)] = lineNo;
+            } else {
                 warn(QStringLiteral("'%1' names no channel 0 to 28; its keys are passed over")
-                         .arg(line));
+                         .arg(line.text));
                 section = kBadSection;
-                continue;
             }
-            section = *channel;
-            sectionLine[static_cast<std::size_t>(section)] = lineNo;
-            continue;
+            return;
+        case IniLine::Kind::Entry:
+        case IniLine::Kind::NoEntry:
+            break;
         }
         if (section == kBadSection)
-            continue; // reported with its header
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0) {
-            warn(QStringLiteral("'%1' is no key = value").arg(line));
-            continue;
+            return; // reported with its header
+        if (line.kind == IniLine::Kind::NoEntry) {
+            warn(QStringLiteral("'%1' is no key = value").arg(line.text));
+            return;
         }
         if (section == kNoSection) {
-            warn(QStringLiteral("'%1' stands before any [channel N] section").arg(line));
-            continue;
+            warn(QStringLiteral("'%1' stands before any [channel N] section").arg(line.text));
+            return;
         }
-        const QStringView key = line.first(eq).trimmed();
-        const QStringView value = line.sliced(eq + 1).trimmed();
         ChannelLimit& limit = file.limits[static_cast<std::size_t>(section)];
         std::optional<double>* target = nullptr;
-        if (key.compare(u"low", Qt::CaseInsensitive) == 0)
+        if (line.name.compare(u"low", Qt::CaseInsensitive) == 0)
             target = &limit.low;
-        else if (key.compare(u"high", Qt::CaseInsensitive) == 0)
+        else if (line.name.compare(u"high", Qt::CaseInsensitive) == 0)
             target = &limit.high;
         if (!target) {
-            warn(QStringLiteral("'%1' is neither low nor high").arg(key));
-            continue;
+            warn(QStringLiteral("'%1' is neither low nor high").arg(line.name));
+            return;
         }
-        const auto number = numberOf(value);
+        const auto number = numberOf(line.value);
         if (!number) {
-            warn(QStringLiteral("'%1' is not a number").arg(value));
-            continue;
+            warn(QStringLiteral("'%1' is not a number").arg(line.value));
+            return;
         }
         *target = number;
-    }
+    });
     for (int c = 0; c < kChannelCount; ++c) {
         ChannelLimit& limit = file.limits[static_cast<std::size_t>(c)];
         if (limit.low && limit.high && *limit.low > *limit.high) {

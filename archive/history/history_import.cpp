@@ -83,10 +83,9 @@ std::string at(std::size_t line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
 
-} // namespace
-
-std::string readTelemetryCsv(std::string_view csv, const std::string& sourceName,
-                             std::vector<archive::LineInput>& lines) {
+// The lines of the CSV text, appended to `lines`; an empty string, or why it cannot be read.
+std::string readLines(std::string_view csv, const std::string& sourceName,
+                      std::vector<archive::LineInput>& lines) {
     if (csv.starts_with("\xEF\xBB\xBF"))
         csv.remove_prefix(3);
     const auto records = parseCsv(csv);
@@ -152,6 +151,16 @@ std::string readTelemetryCsv(std::string_view csv, const std::string& sourceName
         l.values[static_cast<std::size_t>(*channel - firstChannel(*group))] = *value;
     }
     return {};
+}
+
+} // namespace
+
+Failure readTelemetryCsv(std::string_view csv, const std::string& sourceName,
+                         std::vector<archive::LineInput>& lines) {
+    std::string why = readLines(csv, sourceName, lines);
+    if (why.empty())
+        return {};
+    return {"cannot import", sourceName, std::move(why)};
 }
 
 } // namespace kestavo

@@ -34,9 +34,9 @@ TEST(HeardSource, ARecordingsLinesTakeItsStartAndItsFileName) {
         {"a/b/../satnogs_9_2024-05-01T12-00-00.flac", "satnogs_9_2024-05-01T12-00-00.flac"},
     };
     for (const auto& c : cases) {
-        std::string error;
-        const auto source = HeardSource::recording(c.path, std::nullopt, error);
-        ASSERT_TRUE(source) << c.path << ": " << error;
+        Failure failure;
+        const auto source = HeardSource::recording(c.path, std::nullopt, failure);
+        ASSERT_TRUE(source) << failure.message();
         const std::vector<audio::HeardLine> heard = {heardAt("AS1 A", 2.4996), heardAt("AS1 B", 0)};
         const std::vector<archive::LineInput> lines = source->lines(heard);
         ASSERT_EQ(lines.size(), 2u);
@@ -70,7 +70,9 @@ TEST(HeardSource, ALiveInputsLinesTakeTheClockAtItsStart) {
 }
 
 TEST(HeardSource, ARecordingThatCannotBeReadGivesNoSource) {
-    std::string error;
-    EXPECT_FALSE(HeardSource::recording("/nonexistent/kestavo/pass.wav", 5, error));
-    EXPECT_FALSE(error.empty());
+    Failure failure;
+    EXPECT_FALSE(HeardSource::recording("/nonexistent/kestavo/pass.wav", 5, failure));
+    EXPECT_EQ(failure.what, "cannot read");
+    EXPECT_EQ(failure.subject, "/nonexistent/kestavo/pass.wav");
+    EXPECT_FALSE(failure.reason.empty());
 }

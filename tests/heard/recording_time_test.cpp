@@ -75,7 +75,7 @@ TEST(RecordingTime, UtcTextBothWays) {
 
 TEST(RecordingTime, EachSourceInTurn) {
     QTemporaryDir dir;
-    std::string error;
+    kestavo::Failure failure;
     const std::int64_t given = utcMilliseconds(2024, 1, 2, 3, 4, 5);
 
     // The name wins over the metadata and the operator's time.
@@ -86,8 +86,8 @@ TEST(RecordingTime, EachSourceInTurn) {
                                                std::memcpy(b.origination_time, "01:01:01", 8);
                                                sf_command(f, SFC_SET_BROADCAST_INFO, &b, sizeof b);
                                            });
-    auto start = recordingStart(named, given, error);
-    ASSERT_TRUE(start) << error;
+    auto start = recordingStart(named, given, failure);
+    ASSERT_TRUE(start) << failure.message();
     EXPECT_EQ(start->from, StartFrom::SatnogsName);
     EXPECT_EQ(start->utcMs, utcMilliseconds(2023, 11, 5, 21, 30, 0));
 
@@ -98,16 +98,16 @@ TEST(RecordingTime, EachSourceInTurn) {
             std::memcpy(b.origination_time, "09:15:30", 8);
             sf_command(f, SFC_SET_BROADCAST_INFO, &b, sizeof b);
         });
-    start = recordingStart(bext, given, error);
-    ASSERT_TRUE(start) << error;
+    start = recordingStart(bext, given, failure);
+    ASSERT_TRUE(start) << failure.message();
     EXPECT_EQ(start->from, StartFrom::Metadata);
     EXPECT_EQ(start->utcMs, utcMilliseconds(2022, 7, 14, 9, 15, 30));
 
     const std::string vorbis =
         writeSilence(dir, "dated.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS,
                      [](SNDFILE* f) { sf_set_string(f, SF_STR_DATE, "2021-03-04T05:06:07Z"); });
-    start = recordingStart(vorbis, given, error);
-    ASSERT_TRUE(start) << error;
+    start = recordingStart(vorbis, given, failure);
+    ASSERT_TRUE(start) << failure.message();
     EXPECT_EQ(start->from, StartFrom::Metadata);
     EXPECT_EQ(start->utcMs, utcMilliseconds(2021, 3, 4, 5, 6, 7));
 
@@ -115,8 +115,8 @@ TEST(RecordingTime, EachSourceInTurn) {
     const std::string dayOnly =
         writeSilence(dir, "day.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
                      [](SNDFILE* f) { sf_set_string(f, SF_STR_DATE, "2021-03-04"); });
-    start = recordingStart(dayOnly, given, error);
-    ASSERT_TRUE(start) << error;
+    start = recordingStart(dayOnly, given, failure);
+    ASSERT_TRUE(start) << failure.message();
     EXPECT_EQ(start->from, StartFrom::Given);
     EXPECT_EQ(start->utcMs, given);
     EXPECT_FALSE(start->approximate);
@@ -128,13 +128,18 @@ TEST(RecordingTime, WithoutAnyOtherSourceTheModificationTimeLessTheLengthIsAppro
     const std::int64_t modified = utcMilliseconds(2024, 6, 1, 8, 0, 10);
     const timeval times[2] = {{modified / 1000, 0}, {modified / 1000, 0}};
     ASSERT_EQ(::utimes(plain.c_str(), times), 0);
-    std::string error;
-    const auto start = recordingStart(plain, std::nullopt, error);
-    ASSERT_TRUE(start) << error;
+    kestavo::Failure failure;
+    const auto start = recordingStart(plain, std::nullopt, failure);
+    ASSERT_TRUE(start) << failure.message();
     EXPECT_EQ(start->from, StartFrom::FileTime);
     EXPECT_TRUE(start->approximate);
     EXPECT_EQ(start->utcMs, modified - 1000); // one second of samples
 
-    EXPECT_FALSE(recordingStart(dir.filePath("missing.wav").toStdString(), {}, error));
-    EXPECT_FALSE(error.empty());
+    // A file that cannot be read is a failure that names it.
+    const std::string missing = dir.filePath("missing.wav").toStdString();
+    EXPECT_FALSE(recordingStart(missing, {}, failure));
+    EXPECT_EQ(failure.what, "cannot read");
+    EXPECT_EQ(failure.subject, missing);
+    EXPECT_FALSE(failure.reason.empty());
+    EXPECT_EQ(failure.message(), "cannot read " + missing + ": " + failure.reason);
 }

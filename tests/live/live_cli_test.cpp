@@ -5,6 +5,7 @@
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
 #include "tests/live/test_server.h"
+#include "tests/run_program.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -130,6 +131,18 @@ TEST(ListenLive, ListsTheTestInputAndRefusesAnUnknownOne) {
     EXPECT_TRUE(unknown.readAllStandardError().contains("nothing"));
 }
 
+// The list of inputs on standard output that cannot be written gives the status 3 and no
+// message, as every other output of the program does.
+TEST(ListenLive, ListOfInputsOnUnwritableOutputByteForByte) {
+    if (!haveServer())
+        GTEST_SKIP() << "needs tests/live/with_pulse.sh";
+    const UnwritableRun cases[] = {
+        {StdoutTo::Closed, {"--list-devices"}, 3, ""},
+        {StdoutTo::FullDisk, {"--list-devices"}, 3, ""},
+    };
+    expectUnwritableRuns(KESTAVO_LISTEN_PATH, cases);
+}
+
 TEST(ListenLiveWithoutServer, SaysSoAndFails) {
     if (haveServer())
         GTEST_SKIP() << "runs without a sound server";
@@ -140,6 +153,13 @@ TEST(ListenLiveWithoutServer, SaysSoAndFails) {
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(p.readAllStandardError().contains("no sound input is available"));
         EXPECT_EQ(p.readAllStandardOutput(), "");
+    }
+    // Nothing is to be written, so output that cannot be written changes nothing.
+    for (const StdoutTo to : {StdoutTo::Closed, StdoutTo::FullDisk}) {
+        const Result r = runProgramWithStdout(to, KESTAVO_LISTEN_PATH, {"--list-devices"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.endsWith("kestavo_listen: no sound input is available\n"))
+            << r.err.toStdString();
     }
 }
 

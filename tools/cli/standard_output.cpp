@@ -1,9 +1,21 @@
 #include "tools/cli/standard_output.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kestavo::cli {
+
+void holdClosedStandardOutput() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF)
+        return;
+    // The lowest free number: standard output's, or standard input's when that is closed too.
+    const int fd = ::open("/dev/null", O_RDONLY);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+}
 
 bool writeStandardOutput(std::string_view text) {
     std::size_t done = 0;

@@ -11,6 +11,11 @@ namespace kestavo::cli {
 /// The exit status of a program whose standard output could not be written.
 inline constexpr int kOutputFailed = 3;
 
+/// When standard output is closed (`>&-`), puts a descriptor that cannot be written in its
+/// place, so that no file, pipe or socket the program opens later takes its number and gets
+/// its output: writing standard output then fails, as it should. Call first thing in main.
+void holdClosedStandardOutput();
+
 /// Writes all of `text` to standard output, retrying interrupted writes; false when it
 /// cannot be written.
 bool writeStandardOutput(std::string_view text);

@@ -1,7 +1,6 @@
-// The telemetry history window's parts without widgets: the limits file, the last pass,
-// ages, the decimation to pixel columns, the UTC ticks and the CSV of a span.
+// The telemetry history window's parts without widgets: the last pass, ages, the decimation
+// to pixel columns, the UTC ticks and the CSV of a span.
 #include "app/history/history_csv.h"
-#include "app/models/channel_limits.h"
 #include "app/models/chart_decimation.h"
 #include "app/models/history_range.h"
 #include "archive/utc_time.h"
@@ -16,97 +15,6 @@
 
 using namespace kestavo;
 using archive::ChannelPoint;
-
-namespace {
-
-struct LimitsCase {
-    const char* what;
-    const char* text;
-    int channel;
-    std::optional<double> low;
-    std::optional<double> high;
-    int warnings;
-};
-
-} // namespace
-
-TEST(ChannelLimitsFile, ReadsEachEntryAndPassesOverTheMalformedOnes) {
-    const LimitsCase cases[] = {
-        {"empty file", "", 3, {}, {}, 0},
-        {"both limits", "[channel 3]\nlow=3.5\nhigh=4.3\n", 3, 3.5, 4.3, 0},
-        {"blanks, case, CR LF, comments",
-         "# battery\r\n  [ Channel 23 ]  \r\n; note\r\n LOW = -1e1 \r\nHigh=4\r\n", 23, -10, 4, 0},
-        {"only a high limit, no final line end", "[channel 0]\nhigh = 300", 0, {}, 300, 0},
-        {"a later line wins", "[channel 5]\nlow=1\n[channel 5]\nlow=2\n", 5, 2, {}, 0},
-        {"decimal comma is no number", "[channel 3]\nlow=3,5\nhigh=4.3\n", 3, {}, 4.3, 1},
-        {"not finite", "[channel 3]\nlow=nan\nhigh=inf\n", 3, {}, {}, 2},
-        {"unknown key", "[channel 3]\nlo=3\nhigh=4\n", 3, {}, 4, 1},
-        {"channel out of range, its keys too",
-         "[channel 29]\nlow=1\n[channel 3]\nlow=2\n",
-         3,
-         2,
-         {},
-         1},
-        {"section by caption", "[Battery Volt]\nlow=3\n", 3, {}, {}, 1},
-        {"leading zero names no channel", "[channel 03]\nlow=3\n", 3, {}, {}, 1},
-        {"key before any section", "low=3\n[channel 3]\nhigh=4\n", 3, {}, 4, 1},
-        {"no equals sign", "[channel 3]\nlow 3\nhigh=4\n", 3, {}, 4, 1},
-        {"unclosed header", "[channel 3\nlow=3\n", 3, {}, {}, 1},
-        {"low above high drops both", "[channel 3]\nlow=5\nhigh=4\n", 3, {}, {}, 1},
-        {"equal limits are kept", "[channel 3]\nlow=4\nhigh=4\n", 3, 4, 4, 0},
-        {"binary junk", "\x01\xff\xfe[\n]=\n", 3, {}, {}, 2},
-    };
-    for (const LimitsCase& c : cases) {
-        const ChannelLimitsFile file =
-            parseChannelLimits(QByteArray(c.text, static_cast<qsizetype>(std::strlen(c.text))));
-        const ChannelLimit& l = file.limits[static_cast<std::size_t>(c.channel)];
-        EXPECT_EQ(l.low, c.low) << c.what;
-        EXPECT_EQ(l.high, c.high) << c.what;
-        EXPECT_EQ(file.warnings.size(), c.warnings)
-            << c.what << ": " << file.warnings.join('|').toStdString();
-        // No other channel got a limit.
-        for (int other = 0; other < kChannelCount; ++other)
-            if (other != c.channel) {
-                EXPECT_FALSE(file.limits[static_cast<std::size_t>(other)].low) << c.what << other;
-                EXPECT_FALSE(file.limits[static_cast<std::size_t>(other)].high) << c.what << other;
-            }
-    }
-}
-
-TEST(ChannelLimitsFile, AWarningNamesItsLine) {
-    const ChannelLimitsFile file = parseChannelLimits("[channel 3]\n\nlow=x\n");
-    ASSERT_EQ(file.warnings.size(), 1);
-    EXPECT_TRUE(file.warnings[0].startsWith("line 3: ")) << file.warnings[0].toStdString();
-}
-
-TEST(ChannelLimitsFile, MissingFileGivesNoLimitsAndNoWarningAFolderAWarning) {
-    QTemporaryDir dir;
-    const ChannelLimitsFile missing = loadChannelLimits(dir.filePath("channel_limits.ini"));
-    EXPECT_TRUE(missing.warnings.isEmpty());
-    for (const ChannelLimit& l : missing.limits)
-        EXPECT_TRUE(!l.low && !l.high);
-    const ChannelLimitsFile folder = loadChannelLimits(dir.path());
-    ASSERT_EQ(folder.warnings.size(), 1);
-    EXPECT_TRUE(folder.warnings[0].startsWith(dir.path())) << folder.warnings[0].toStdString();
-}
-
-TEST(ChannelLimitsFile, LivesInTheUsersSettingsFolder) {
-    QTemporaryDir dir;
-    ::setenv("XDG_CONFIG_HOME", dir.path().toUtf8().constData(), 1);
-    EXPECT_EQ(channelLimitsPath(), dir.filePath("kestavo_cw/channel_limits.ini"));
-}
-
-TEST(OutsideLimits, BothEndsInclusiveAndNothingWithoutALimit) {
-    ChannelLimits limits{};
-    limits[3] = {3.5, 4.3};
-    limits[25] = {std::nullopt, 40.0};
-    const std::tuple<int, double, bool> cases[] = {
-        {3, 3.5, false},   {3, 4.3, false},   {3, 3.49, true}, {3, 4.31, true}, {3, NAN, false},
-        {25, -1e9, false}, {25, 40.01, true}, {4, 1e9, false}, {-1, 0, false},  {29, 0, false},
-    };
-    for (const auto& [channel, value, outside] : cases)
-        EXPECT_EQ(outsideLimits(limits, channel, value), outside) << channel << " " << value;
-}
 
 TEST(LastPass, StartsAfterTheLastGapLongerThanTwentyMinutes) {
     constexpr std::int64_t m = 60'000;
@@ -309,7 +217,7 @@ TEST_F(HistoryCsvTest, WrittenWholeOrNotAtAll) {
     ASSERT_TRUE(archive);
     ASSERT_FALSE(archive->add(line(kAs2, kNoon)).failed());
     const QString path = dir.filePath("h.csv");
-    EXPECT_EQ(writeHistoryCsv(*archive, {}, path), "");
+    EXPECT_FALSE(writeHistoryCsv(*archive, {}, path).failed());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     std::string expected;
@@ -318,6 +226,9 @@ TEST_F(HistoryCsvTest, WrittenWholeOrNotAtAll) {
     EXPECT_NE(expected.find(",AS2,1,3,Battery Volt,V,3.91,3.91,"), std::string::npos);
 
     const QString inMissingFolder = dir.filePath("no-such-folder/h.csv");
-    EXPECT_FALSE(writeHistoryCsv(*archive, {}, inMissingFolder).isEmpty());
+    const Failure failure = writeHistoryCsv(*archive, {}, inMissingFolder);
+    EXPECT_EQ(failure.what, "cannot write");
+    EXPECT_EQ(failure.subject, inMissingFolder.toStdString());
+    EXPECT_FALSE(failure.reason.empty());
     EXPECT_FALSE(QFile::exists(inMissingFolder));
 }

@@ -328,7 +328,7 @@ TEST_F(HistoryWindowTest, CsvHoldsExactlyTheFramesOfTheSpanShown) {
     w->chart()->setView(kNoon + 3 * 20'000 - 1, kNoon + 9 * 20'000 + 1);
     const TimeSpan shown = w->shownSpan();
     const QString path = dir.filePath("shown.csv");
-    ASSERT_EQ(w->exportShownSpan(path), "");
+    ASSERT_FALSE(w->exportShownSpan(path).failed());
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -105,7 +105,7 @@ TEST(TelemetryCsvFile, WrittenWholeAndReplacesAnOldFile) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(10000, 'x'));
     old.close();
-    EXPECT_EQ(writeTelemetryCsv(store, path), "");
+    EXPECT_FALSE(writeTelemetryCsv(store, path).failed());
     QFile back(path);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll().toStdString(), telemetryCsv(store));
@@ -114,11 +114,14 @@ TEST(TelemetryCsvFile, WrittenWholeAndReplacesAnOldFile) {
 TEST(TelemetryCsvFile, UnwritablePlaceGivesTheReasonAndLeavesNothing) {
     QTemporaryDir dir;
     const QString inMissingFolder = dir.filePath("no-such-folder/t.csv");
-    EXPECT_FALSE(writeTelemetryCsv(TelemetryStore(), inMissingFolder).isEmpty());
-    EXPECT_FALSE(QFile::exists(inMissingFolder));
-
     ASSERT_TRUE(QDir(dir.path()).mkdir("a-folder"));
-    EXPECT_FALSE(writeTelemetryCsv(TelemetryStore(), dir.filePath("a-folder")).isEmpty());
+    for (const QString& path : {inMissingFolder, dir.filePath("a-folder")}) {
+        const Failure failure = writeTelemetryCsv(TelemetryStore(), path);
+        EXPECT_EQ(failure.what, "cannot write");
+        EXPECT_EQ(failure.subject, path.toStdString());
+        EXPECT_FALSE(failure.reason.empty()) << path.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(inMissingFolder));
     EXPECT_TRUE(QFileInfo(dir.filePath("a-folder")).isDir());
 }
 
