@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kestavo::archive {
 
@@ -45,5 +47,18 @@ int sourceId(TelemetryArchive::State& s, SourceKind kind, const std::string& nam
 /// Runs `body` (which returns SQLite's result code) in a write transaction: all of it is
 /// stored, or on failure none of it.
 ArchiveError writeInTransaction(TelemetryArchive::State& s, const std::function<int()>& body);
+
+/// A source that lines are stored from whatever their own source fields say.
+struct LineSource {
+    SourceKind kind;
+    std::string name;
+};
+
+/// Stores lines in one write transaction as TelemetryArchive::add() does, from `from` when
+/// given, after `first` (when given: more rows of the same transaction; it returns SQLite's
+/// result code). On failure nothing is stored and `outcomes` is emptied.
+ArchiveError storeLines(TelemetryArchive::State& s, std::span<const LineInput> lines,
+                        std::vector<AddOutcome>* outcomes, const LineSource* from,
+                        const std::function<int()>& first);
 
 } // namespace kestavo::archive

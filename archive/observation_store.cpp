@@ -59,32 +59,16 @@ ArchiveError TelemetryArchive::fileObservation(const ObservationRecord& observat
                                                std::span<const LineInput> lines,
                                                std::vector<AddOutcome>* outcomes) {
     State& s = *s_;
-    if (outcomes)
-        outcomes->clear();
-    const std::string sourceName = observationSourceName(observation);
-    ArchiveError error = writeInTransaction(s, [&] {
+    const LineSource from{SourceKind::Satnogs, observationSourceName(observation)};
+    return storeLines(s, lines, outcomes, &from, [&] {
         int rc = SQLITE_OK;
         if (station && (rc = storeStation(s, *station)) != SQLITE_OK)
             return rc;
         std::int64_t source = 0;
-        if (rc = sourceId(s, SourceKind::Satnogs, sourceName, source); rc != SQLITE_OK)
+        if (rc = sourceId(s, from.kind, from.name, source); rc != SQLITE_OK)
             return rc;
-        if (rc = storeObservation(s, observation, source); rc != SQLITE_OK)
-            return rc;
-        for (LineInput line : lines) {
-            line.source = SourceKind::Satnogs;
-            line.sourceName = sourceName;
-            AddOutcome outcome = AddOutcome::NotALine;
-            if (rc = addLine(s, line, outcome); rc != SQLITE_OK)
-                return rc;
-            if (outcomes)
-                outcomes->push_back(outcome);
-        }
-        return SQLITE_OK;
+        return storeObservation(s, observation, source);
     });
-    if (error.failed() && outcomes)
-        outcomes->clear();
-    return error;
 }
 
 ArchiveError TelemetryArchive::observation(std::int64_t id,

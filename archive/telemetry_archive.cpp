@@ -235,6 +235,37 @@ ArchiveError writeInTransaction(TelemetryArchive::State& s, const std::function<
     return {};
 }
 
+ArchiveError storeLines(TelemetryArchive::State& s, std::span<const LineInput> lines,
+                        std::vector<AddOutcome>* outcomes, const LineSource* from,
+                        const std::function<int()>& first) {
+    if (outcomes)
+        outcomes->clear();
+    ArchiveError error = writeInTransaction(s, [&] {
+        if (first)
+            if (const int rc = first(); rc != SQLITE_OK)
+                return rc;
+        for (const LineInput& given : lines) {
+            const LineInput* line = &given;
+            LineInput moved;
+            if (from) {
+                moved = given;
+                moved.source = from->kind;
+                moved.sourceName = from->name;
+                line = &moved;
+            }
+            AddOutcome outcome = AddOutcome::NotALine;
+            if (const int rc = addLine(s, *line, outcome); rc != SQLITE_OK)
+                return rc;
+            if (outcomes)
+                outcomes->push_back(outcome);
+        }
+        return SQLITE_OK;
+    });
+    if (error.failed() && outcomes)
+        outcomes->clear();
+    return error;
+}
+
 TelemetryArchive::TelemetryArchive(std::unique_ptr<State> state) : s_(std::move(state)) {}
 TelemetryArchive::~TelemetryArchive() = default;
 
@@ -324,22 +355,7 @@ TelemetryArchive::open(const std::string& path, ArchiveError& error, const OpenO
 
 ArchiveError TelemetryArchive::add(std::span<const LineInput> lines,
                                    std::vector<AddOutcome>* outcomes) {
-    State& s = *s_;
-    if (outcomes)
-        outcomes->clear();
-    ArchiveError error = writeInTransaction(s, [&] {
-        for (const LineInput& line : lines) {
-            AddOutcome outcome = AddOutcome::NotALine;
-            if (const int rc = addLine(s, line, outcome); rc != SQLITE_OK)
-                return rc;
-            if (outcomes)
-                outcomes->push_back(outcome);
-        }
-        return SQLITE_OK;
-    });
-    if (error.failed() && outcomes)
-        outcomes->clear();
-    return error;
+    return storeLines(*s_, lines, outcomes, nullptr, {});
 }
 
 ArchiveError TelemetryArchive::add(const LineInput& line, AddOutcome* outcome) {
