@@ -32,17 +32,16 @@ void HearingPool::add(HearingJob job) {
 
 std::optional<HearingDone> HearingPool::takeDone() {
     std::lock_guard lock(mutex_);
-    if (done_.empty())
-        return std::nullopt;
-    HearingDone d = std::move(done_.front());
-    done_.pop_front();
-    --outstanding_;
-    return d;
+    return popDone();
 }
 
 std::optional<HearingDone> HearingPool::waitDone() {
     std::unique_lock lock(mutex_);
     doneWake_.wait(lock, [&] { return !done_.empty() || outstanding_ == 0; });
+    return popDone();
+}
+
+std::optional<HearingDone> HearingPool::popDone() {
     if (done_.empty())
         return std::nullopt;
     HearingDone d = std::move(done_.front());

@@ -47,6 +47,8 @@ public:
 
 private:
     void work();
+    /// The first finished hearing, taken out; the caller holds the lock.
+    std::optional<HearingDone> popDone();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

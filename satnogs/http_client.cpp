@@ -42,7 +42,9 @@ void pauseFor(std::int64_t ms) {
     if (ms <= 0)
         return;
     QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
+    // Precise: a coarse timer may end up to 5 % early, and a wait the server asked for must
+    // not end before its time.
+    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
