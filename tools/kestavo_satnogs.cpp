@@ -221,6 +221,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     settings.key = networkKey();
     settings.cacheFolder = satnogs::defaultCacheFolder();
+    if (settings.cacheFolder.empty()) {
+        std::fprintf(stderr, "kestavo_satnogs: no folder for the audio: neither XDG_CACHE_HOME "
+                             "nor HOME is set\n");
+        return 1;
+    }
     if (archivePath.empty())
         archivePath = archive::defaultArchivePath();
     archive::ArchiveError error;

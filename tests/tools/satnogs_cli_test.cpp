@@ -80,6 +80,16 @@ TEST(SatnogsCli, AnArchiveThatCannotBeOpenedEndsTheRunFirst) {
     EXPECT_EQ(r.err.count('\n'), 1);
 }
 
+TEST(SatnogsCli, WithoutAHomeThereIsNoCacheAndNothingIsAsked) {
+    QTemporaryDir dir;
+    const Result r = runProgram("env", {"-u", "HOME", "-u", "XDG_CACHE_HOME", kProgram, "fetch",
+                                        "--norad", "5", "--network", "http://127.0.0.1:9",
+                                        "--archive", dir.filePath("a.sqlite")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestavo_satnogs: no folder for the audio: neither XDG_CACHE_HOME nor HOME "
+                     "is set\n");
+}
+
 TEST(SatnogsCli, UnwritableOutput) {
     const UnwritableRun runs[] = {
         {StdoutTo::Closed, {"--help"}, 3, ""},
