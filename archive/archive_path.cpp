@@ -7,17 +7,21 @@
 
 namespace kestavo::archive {
 
-std::string defaultArchivePath() {
+std::string xdgPath(const char* variable, const char* homeBase, const std::string& below) {
     namespace fs = std::filesystem;
     fs::path base;
     // The XDG base directory rules: a relative path in the variable is to be ignored.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    if (const char* xdg = std::getenv(variable); xdg && *xdg == '/')
         base = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".local" / "share";
+        base = fs::path(home) / homeBase;
     else
         return {};
-    return (base / "kestavo_cw" / "telemetry.sqlite").string();
+    return (base / below).string();
+}
+
+std::string defaultArchivePath() {
+    return xdgPath("XDG_DATA_HOME", ".local/share", "kestavo_cw/telemetry.sqlite");
 }
 
 std::string createParentFolder(const std::string& filePath) {

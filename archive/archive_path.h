@@ -10,6 +10,10 @@ namespace kestavo::archive {
 /// Empty when neither that variable nor HOME gives a folder.
 std::string defaultArchivePath();
 
+/// A path under an XDG base directory: $<variable>/<below>, or ~/<homeBase>/<below> when
+/// the variable is unset or not absolute. Empty when neither it nor HOME gives a folder.
+std::string xdgPath(const char* variable, const char* homeBase, const std::string& below);
+
 /// Creates the folder a file is to be written in, with its parents. Returns an empty string,
 /// or why it could not be created.
 std::string createParentFolder(const std::string& filePath);

@@ -30,7 +30,14 @@ FrameKind kindOfGroup(ChannelGroup group);
 ChannelGroup groupOfKind(FrameKind kind);
 
 /// Where a line came from. The numbers are stored in the archive and never change.
-enum class SourceKind : std::uint8_t { Live = 1, Recording = 2, Typed = 3, Import = 4 };
+/// Satnogs: the audio of a SatNOGS observation, named as observationSourceName() names it.
+enum class SourceKind : std::uint8_t {
+    Live = 1,
+    Recording = 2,
+    Typed = 3,
+    Import = 4,
+    Satnogs = 5
+};
 
 /// One line to store: as heard (or typed, or imported), when, and from where.
 struct LineInput {

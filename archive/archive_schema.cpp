@@ -68,7 +68,31 @@ DROP TABLE receptions;
 ALTER TABLE receptions_v2 RENAME TO receptions;
 )sql";
 
-constexpr std::array<std::string_view, 2> kSteps{kStep1, kStep2};
+// Version 3: SatNOGS observations heard, and the stations that recorded them. An
+// observation's lines are receptions of its own source, so that each line heard in it leads
+// back to it; an observation whose audio was not yet published is kept as such, to be tried
+// again. Station rows hold the station as the Network last described it.
+constexpr std::string_view kStep3 = R"sql(
+CREATE TABLE stations (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    lat REAL,
+    lng REAL,
+    alt REAL
+);
+CREATE TABLE observations (
+    id INTEGER PRIMARY KEY,
+    start_ms INTEGER NOT NULL,
+    end_ms INTEGER NOT NULL,
+    station_id INTEGER,
+    audio_name TEXT NOT NULL,
+    heard_ms INTEGER,
+    state INTEGER NOT NULL,
+    source_id INTEGER UNIQUE
+);
+)sql";
+
+constexpr std::array<std::string_view, 3> kSteps{kStep1, kStep2, kStep3};
 
 } // namespace
 

@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace kestavo::archive {
 
@@ -46,6 +48,16 @@ public:
     void bind(int i, std::string_view text) {
         sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
+    void bindReal(int i, double v) { sqlite3_bind_double(stmt_, i, v); }
+    /// Binds a value, or NULL when there is none.
+    template <typename T> void bindOptional(int i, const std::optional<T>& v) {
+        if (v && std::is_floating_point_v<T>)
+            bindReal(i, static_cast<double>(*v));
+        else if (v)
+            bind(i, static_cast<std::int64_t>(*v));
+        else
+            sqlite3_bind_null(stmt_, i);
+    }
     void bindBlob(int i, std::string_view bytes) {
         if (bytes.empty())
             sqlite3_bind_null(stmt_, i);
@@ -55,6 +67,7 @@ public:
     }
 
     std::int64_t integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+    double real(int c) const { return sqlite3_column_double(stmt_, c); }
     bool isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
     std::string_view text(int c) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));

@@ -92,6 +92,17 @@ ArchiveError prepareWriting(TelemetryArchive::State& s) {
                              " ?7)"},
         {&s.findSource, "SELECT id FROM sources WHERE kind = ?1 AND name = ?2"},
         {&s.insertSource, "INSERT INTO sources (kind, name) VALUES (?1, ?2)"},
+        {&s.upsertStation, "INSERT INTO stations (id, name, lat, lng, alt)"
+                           " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (id) DO UPDATE SET"
+                           " name = excluded.name, lat = excluded.lat, lng = excluded.lng,"
+                           " alt = excluded.alt"},
+        {&s.upsertObservation,
+         "INSERT INTO observations (id, start_ms, end_ms, station_id, audio_name, heard_ms,"
+         " state, source_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT (id) DO UPDATE"
+         " SET start_ms = excluded.start_ms, end_ms = excluded.end_ms,"
+         " station_id = excluded.station_id, audio_name = excluded.audio_name,"
+         " heard_ms = excluded.heard_ms, state = excluded.state,"
+         " source_id = excluded.source_id"},
     };
     for (const auto& [statement, sql] : statements)
         if (const int rc = statement->prepare(s.db(), sql); rc != SQLITE_OK)
@@ -99,7 +110,8 @@ ArchiveError prepareWriting(TelemetryArchive::State& s) {
     return {};
 }
 
-// The id of a source, added to the sources table when new.
+} // namespace
+
 int sourceId(TelemetryArchive::State& s, SourceKind kind, const std::string& name,
              std::int64_t& id) {
     const auto key = std::make_pair(static_cast<int>(kind), name);
@@ -127,7 +139,6 @@ int sourceId(TelemetryArchive::State& s, SourceKind kind, const std::string& nam
     return SQLITE_OK;
 }
 
-// Stores one line inside the caller's transaction; returns SQLite's result code.
 int addLine(TelemetryArchive::State& s, const LineInput& line, AddOutcome& outcome) {
     const std::optional<EncodedLine> encoded = encodeLine(line);
     if (!encoded) {
@@ -203,7 +214,57 @@ int addLine(TelemetryArchive::State& s, const LineInput& line, AddOutcome& outco
     return SQLITE_OK;
 }
 
-} // namespace
+ArchiveError writeInTransaction(TelemetryArchive::State& s, const std::function<int()>& body) {
+    if (s.readOnly)
+        return archiveError(ArchiveFault::ReadOnly, std::string(kCannotStore) + ' ' + s.path +
+                                                        ": it was opened only to be read");
+    if (const int rc = exec(s.db(), "BEGIN IMMEDIATE"); rc != SQLITE_OK)
+        return s.fail(rc, kCannotStore);
+    int rc = body();
+    if (rc == SQLITE_OK)
+        rc = exec(s.db(), "COMMIT");
+    if (rc != SQLITE_OK) {
+        ArchiveError error = s.fail(rc, kCannotStore);
+        // Statements are reset first, so the rollback is not refused for one still running.
+        s.findNear.reset();
+        s.findSource.reset();
+        exec(s.db(), "ROLLBACK");
+        s.sourceIds.clear();
+        return error;
+    }
+    return {};
+}
+
+ArchiveError storeLines(TelemetryArchive::State& s, std::span<const LineInput> lines,
+                        std::vector<AddOutcome>* outcomes, const LineSource* from,
+                        const std::function<int()>& first) {
+    if (outcomes)
+        outcomes->clear();
+    ArchiveError error = writeInTransaction(s, [&] {
+        if (first)
+            if (const int rc = first(); rc != SQLITE_OK)
+                return rc;
+        for (const LineInput& given : lines) {
+            const LineInput* line = &given;
+            LineInput moved;
+            if (from) {
+                moved = given;
+                moved.source = from->kind;
+                moved.sourceName = from->name;
+                line = &moved;
+            }
+            AddOutcome outcome = AddOutcome::NotALine;
+            if (const int rc = addLine(s, *line, outcome); rc != SQLITE_OK)
+                return rc;
+            if (outcomes)
+                outcomes->push_back(outcome);
+        }
+        return SQLITE_OK;
+    });
+    if (error.failed() && outcomes)
+        outcomes->clear();
+    return error;
+}
 
 TelemetryArchive::TelemetryArchive(std::unique_ptr<State> state) : s_(std::move(state)) {}
 TelemetryArchive::~TelemetryArchive() = default;
@@ -294,36 +355,7 @@ TelemetryArchive::open(const std::string& path, ArchiveError& error, const OpenO
 
 ArchiveError TelemetryArchive::add(std::span<const LineInput> lines,
                                    std::vector<AddOutcome>* outcomes) {
-    State& s = *s_;
-    if (s.readOnly)
-        return archiveError(ArchiveFault::ReadOnly, std::string(kCannotStore) + ' ' + s.path +
-                                                        ": it was opened only to be read");
-    if (outcomes)
-        outcomes->clear();
-    if (const int rc = exec(s.db(), "BEGIN IMMEDIATE"); rc != SQLITE_OK)
-        return s.fail(rc, kCannotStore);
-    int rc = SQLITE_OK;
-    for (const LineInput& line : lines) {
-        AddOutcome outcome = AddOutcome::NotALine;
-        if (rc = addLine(s, line, outcome); rc != SQLITE_OK)
-            break;
-        if (outcomes)
-            outcomes->push_back(outcome);
-    }
-    if (rc == SQLITE_OK)
-        rc = exec(s.db(), "COMMIT");
-    if (rc != SQLITE_OK) {
-        ArchiveError error = s.fail(rc, kCannotStore);
-        // Statements are reset first, so the rollback is not refused for one still running.
-        s.findNear.reset();
-        s.findSource.reset();
-        exec(s.db(), "ROLLBACK");
-        s.sourceIds.clear();
-        if (outcomes)
-            outcomes->clear();
-        return error;
-    }
-    return {};
+    return storeLines(*s_, lines, outcomes, nullptr, {});
 }
 
 ArchiveError TelemetryArchive::add(const LineInput& line, AddOutcome* outcome) {

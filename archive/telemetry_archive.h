@@ -5,6 +5,7 @@
 
 #include "archive/archive_error.h"
 #include "archive/archive_records.h"
+#include "archive/observation_records.h"
 
 #include <cstdint>
 #include <functional>
@@ -93,6 +94,25 @@ public:
 
     /// The receptions of a stored frame, in order of time, appended to `out`.
     ArchiveError receptions(const FrameKey& key, std::vector<Reception>& out) const;
+
+    /// Files a SatNOGS observation in one transaction: the observation as given (replacing
+    /// what was kept of it), its station when given, and each of `lines` as add() stores
+    /// them, from the observation's own source (observationSourceName()) whatever their
+    /// source fields say. On failure nothing of it is stored.
+    ArchiveError fileObservation(const ObservationRecord& observation,
+                                 const std::optional<StationRecord>& station,
+                                 std::span<const LineInput> lines,
+                                 std::vector<AddOutcome>* outcomes = nullptr);
+
+    /// What is kept of an observation; empty when nothing is.
+    ArchiveError observation(std::int64_t id, std::optional<ObservationRecord>& out) const;
+
+    /// A station as last filed; empty when it never was.
+    ArchiveError station(std::int64_t id, std::optional<StationRecord>& out) const;
+
+    /// The frames heard in an observation, one per reception, in order of reception time,
+    /// appended to `out`.
+    ArchiveError observationFrames(std::int64_t id, std::vector<FrameKey>& out) const;
 
     /// How many frames and receptions the archive holds.
     ArchiveError counts(std::int64_t& frames, std::int64_t& receptions) const;

@@ -74,6 +74,45 @@ TEST_F(Migration, AFirstSchemaFileIsBroughtUpToDateWithItsRows) {
     EXPECT_EQ(outcome, AddOutcome::AlreadyKnown);
 }
 
+TEST_F(Migration, ASecondSchemaFileGainsObservationsWithItsRowsUntouched) {
+    const std::string path = pathOf("v2.sqlite");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(runSchemaSteps(db, 0, 2), SQLITE_OK);
+        const char* rows = R"sql(
+            INSERT INTO frames VALUES (3, 1714564800000, 0, 0, 'AS3 1 0 1 1 8C 0', NULL, NULL);
+            INSERT INTO sources VALUES (7, 2, 'pass.ogg');
+            INSERT INTO receptions VALUES (3, 1714564800000, 0, 7, 1714564800000, 1200, 0);
+        )sql";
+        EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(userVersion(path), 2);
+
+    auto archive = openArchive("v2.sqlite");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(userVersion(path), currentSchemaVersion());
+    std::vector<StoredFrame> frames;
+    ASSERT_FALSE(archive->frames({}, frames).failed());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].text, kAs3);
+    std::vector<Reception> receptions;
+    ASSERT_FALSE(archive->receptions(frames[0].key, receptions).failed());
+    ASSERT_EQ(receptions.size(), 1u);
+    EXPECT_EQ(receptions[0].sourceName, "pass.ogg");
+    EXPECT_EQ(receptions[0].offsetMs, 1200);
+
+    // The new tables are there, empty, and take an observation.
+    std::optional<ObservationRecord> none;
+    ASSERT_FALSE(archive->observation(1, none).failed());
+    EXPECT_FALSE(none);
+    const ObservationRecord o{
+        1, kNoon, kNoon + 600000, 5, "satnogs_1.ogg", kNoon, ObservationState::Heard};
+    ASSERT_FALSE(archive->fileObservation(o, StationRecord{5, "QTH", 1, 2, 3}, {}).failed());
+    EXPECT_EQ(countsOf(*archive), std::make_pair(std::int64_t{1}, std::int64_t{1}));
+}
+
 TEST_F(Migration, EveryStepRunsOnAnEmptyFileAndOpeningAgainChangesNothing) {
     auto first = openArchive();
     ASSERT_TRUE(first);

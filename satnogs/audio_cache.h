@@ -1,0 +1,39 @@
+// The observations' audio on disk: where it is kept, under what name, and a download that
+// becomes the cached file only when it came whole and is Ogg audio that reads to its end.
+#pragma once
+
+#include "satnogs/http_client.h"
+
+#include <QUrl>
+#include <cstdint>
+#include <string>
+
+namespace kestavo::satnogs {
+
+/// $XDG_CACHE_HOME/kestavo_cw/satnogs, or ~/.cache/kestavo_cw/satnogs when that variable is
+/// unset or not absolute; empty when neither it nor HOME gives a folder.
+std::string defaultCacheFolder();
+
+/// The cached name of an observation's audio: the link's own file name when it is the
+/// Network's "satnogs_<id>_<time>.ogg" for this observation (letters, digits, '-', '_', '.'
+/// only), else "satnogs_<id>.ogg".
+std::string audioFileName(std::int64_t id, const QUrl& audio);
+
+/// Why a downloaded file is not whole Ogg audio ("an HTML page was served in place of the
+/// audio", "the Ogg audio is damaged: ..."); empty when it is.
+std::string oggProblem(const std::string& path, const QByteArray& contentType);
+
+/// What fetching one observation's audio gave.
+struct CachedAudio {
+    std::string path;        ///< the cached file; empty on failure
+    std::string error;       ///< why it could not be fetched, one line; empty on success
+    bool downloaded = false; ///< false when it was already in the cache
+};
+
+/// The audio of observation `id` at `audio` in `folder`: the cached file when there is one,
+/// else downloaded to "<name>.part", checked, and renamed. A failed download leaves nothing
+/// behind, so the next run fetches it again.
+CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
+                       const std::string& folder);
+
+} // namespace kestavo::satnogs

@@ -1,0 +1,237 @@
+// The fetch: list, then for each observation not heard before fetch its audio while earlier
+// ones are heard, and file each as its hearing ends.
+#include "satnogs/fetch_run.h"
+
+#include "archive/utc_time.h"
+#include "heard/line_sources.h"
+#include "satnogs/audio_cache.h"
+#include "satnogs/hearing_pool.h"
+#include "satnogs/list_budget.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+namespace kestavo::satnogs {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Pending {
+    NetworkObservation obs;
+    std::string audioName;
+};
+
+// Every observation the list holds, page by page; empty, with `report.error` set, when a
+// page cannot be read.
+std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClient& http,
+                                        FetchReport& report, const FetchEvents& events) {
+    std::vector<NetworkObservation> all;
+    std::set<std::int64_t> ids;
+    std::set<QString> visited;
+    QUrl url = listUrl(settings.network, settings.filter);
+    for (;;) {
+        visited.insert(url.toString());
+        const HttpResult r = http.getPage(url, settings.key);
+        std::string error = r.error;
+        std::optional<std::vector<NetworkObservation>> page;
+        if (r.ok)
+            page = readPage(r.body, settings.filter.noradId, error);
+        if (!page) {
+            report.error = "cannot list the observations: " + error;
+            return {};
+        }
+        for (NetworkObservation& o : *page)
+            if (ids.insert(o.id).second)
+                all.push_back(std::move(o));
+        if (events.progress) {
+            FetchProgress listing;
+            listing.listed = static_cast<int>(all.size());
+            events.progress(listing);
+        }
+        const std::optional<QUrl> next = nextLink(r.link, url);
+        if (!next || visited.contains(next->toString()))
+            break;
+        if (!sameOrigin(*next, settings.network)) {
+            report.listIncomplete = true;
+            if (events.problem)
+                events.problem("the list's next page is on another host (" +
+                               next->toDisplayString(QUrl::RemoveQuery).toStdString() +
+                               "): not followed, the list is incomplete");
+            break;
+        }
+        url = *next;
+    }
+    return all;
+}
+
+std::optional<archive::StationRecord> stationOf(const NetworkObservation& o) {
+    if (!o.station)
+        return std::nullopt;
+    return archive::StationRecord{*o.station, o.stationName, o.stationLat, o.stationLng,
+                                  o.stationAlt};
+}
+
+archive::ObservationRecord recordOf(const NetworkObservation& o, std::string audioName,
+                                    archive::ObservationState state) {
+    archive::ObservationRecord r{o.id,         o.startMs, o.endMs, o.station, std::move(audioName),
+                                 std::nullopt, state};
+    if (state == archive::ObservationState::Heard)
+        r.heardMs = archive::nowUtcMs();
+    return r;
+}
+
+std::string describe(const NetworkObservation& o) {
+    std::string text = "observation " + std::to_string(o.id) + " (" +
+                       archive::formatUtc(o.startMs).substr(0, 19) + "Z";
+    if (o.station)
+        text += ", station " + std::to_string(*o.station);
+    if (!o.stationName.empty())
+        text += " " + o.stationName;
+    return text + ")";
+}
+
+} // namespace
+
+FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryArchive& archive,
+                              const FetchEvents& events) {
+    FetchReport report;
+    HttpClient http(settings.stallTimeoutMs, events.notice);
+    ListBudget budget(settings.cacheFolder + "/list_requests",
+                      settings.key.isEmpty() ? kAnonymousListsPerHour : kKeyListsPerHour);
+    http.setPageGate([&] {
+        budget.take([&](std::int64_t ms) {
+            if (events.notice)
+                events.notice("keeping within the Network's hourly rate: waiting " +
+                              std::to_string((ms + 999) / 1000) + " s");
+            pauseFor(ms);
+        });
+    });
+
+    std::vector<NetworkObservation> listed = listAll(settings, http, report, events);
+    if (!report.error.empty())
+        return report;
+    report.listed = static_cast<int>(listed.size());
+    // Oldest first, so that an interrupted run has filed a gap-free start of the span.
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& a, const auto& b) { return a.startMs < b.startMs; });
+
+    FetchProgress progress;
+    progress.listed = report.listed;
+    std::vector<Pending> pending;
+    for (NetworkObservation& o : listed) {
+        std::optional<archive::ObservationRecord> kept;
+        if (const archive::ArchiveError e = archive.observation(o.id, kept); e.failed()) {
+            report.error = e.message;
+            return report;
+        }
+        if (kept && kept->state == archive::ObservationState::Heard)
+            ++report.alreadyHeard;
+        else
+            pending.push_back({std::move(o), {}});
+    }
+    progress.toHear = static_cast<int>(pending.size());
+    const Clock::time_point began = Clock::now();
+    const auto tell = [&] {
+        if (!events.progress)
+            return;
+        const double spent = std::chrono::duration<double>(Clock::now() - began).count();
+        progress.secondsLeft =
+            progress.done > 0 ? spent / progress.done * (progress.toHear - progress.done) : -1;
+        events.progress(progress);
+    };
+    const auto problem = [&](const std::string& text) {
+        ++report.failed;
+        ++progress.done;
+        if (events.problem)
+            events.problem(text + "; it will be tried again on the next run");
+    };
+
+    HearingPool pool(settings.jobs);
+    // Files a finished hearing; false when the archive could not be written.
+    const auto file = [&](HearingDone d) {
+        Pending& p = pending[d.index];
+        const std::string path = settings.cacheFolder + "/" + p.audioName;
+        if (d.heard.read.status != audio::ReadStatus::Done) {
+            std::error_code ec;
+            std::filesystem::remove(path, ec); // fetched afresh next time
+            problem(describe(p.obs) + ": cannot hear " + path + ": " + d.heard.read.error);
+            return true;
+        }
+        const heard::RecordingStart start{p.obs.startMs, heard::StartFrom::Given, false};
+        std::vector<archive::LineInput> lines;
+        for (audio::HeardLine& h : d.heard.lines)
+            lines.push_back(heard::recordingLine(std::move(h.text), std::move(h.confidence),
+                                                 h.startSeconds, start, p.audioName));
+        std::vector<archive::AddOutcome> outcomes;
+        const archive::ArchiveError e =
+            archive.fileObservation(recordOf(p.obs, p.audioName, archive::ObservationState::Heard),
+                                    stationOf(p.obs), lines, &outcomes);
+        if (e.failed()) {
+            report.error = e.message;
+            return false;
+        }
+        const auto fresh =
+            std::count(outcomes.begin(), outcomes.end(), archive::AddOutcome::NewFrame);
+        report.lines += static_cast<std::int64_t>(lines.size());
+        report.newFrames += fresh;
+        ++report.heard;
+        ++progress.heard;
+        ++progress.done;
+        progress.frames += fresh;
+        if (events.filed)
+            events.filed(describe(p.obs) + ": " + std::to_string(lines.size()) + " lines, " +
+                         std::to_string(fresh) + " new frames");
+        tell();
+        return true;
+    };
+    const auto fileFinished = [&] {
+        while (std::optional<HearingDone> d = pool.takeDone())
+            if (!file(std::move(*d)))
+                return false;
+        return true;
+    };
+
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        Pending& p = pending[i];
+        if (p.obs.audio.isEmpty()) {
+            const archive::ArchiveError e = archive.fileObservation(
+                recordOf(p.obs, "", archive::ObservationState::NoAudioYet), stationOf(p.obs), {});
+            if (e.failed()) {
+                report.error = e.message;
+                return report;
+            }
+            ++report.noAudioYet;
+            ++progress.done;
+            if (events.filed)
+                events.filed(describe(p.obs) + ": no audio yet, tried again on the next run");
+            tell();
+            continue;
+        }
+        // No more fetched and waiting than there are hearings at once: each observation is
+        // filed as soon as it is heard, before the next download begins.
+        while (pool.outstanding() >= static_cast<std::size_t>(std::max(1, settings.jobs)))
+            if (std::optional<HearingDone> d = pool.waitDone(); d && !file(std::move(*d)))
+                return report;
+        const CachedAudio audio = fetchAudio(http, p.obs.id, p.obs.audio, settings.cacheFolder);
+        if (!audio.error.empty()) {
+            problem(describe(p.obs) + ": cannot fetch its audio: " + audio.error);
+            tell();
+        } else {
+            p.audioName = std::filesystem::path(audio.path).filename().string();
+            ++progress.fetched;
+            tell();
+            pool.add({i, audio.path});
+        }
+        if (!fileFinished())
+            return report;
+    }
+    while (std::optional<HearingDone> d = pool.waitDone())
+        if (!file(std::move(*d)))
+            return report;
+    return report;
+}
+
+} // namespace kestavo::satnogs

@@ -1,0 +1,65 @@
+// A fetch of one satellite's CW observations from SatNOGS Network: the list read page by
+// page, each observation not yet heard downloaded and heard, and its lines filed in the
+// archive with the observation and its station. An observation is filed in one transaction
+// with its lines, so a run stopped at any point loses nothing heard and files nothing twice;
+// the next run takes up what is left.
+#pragma once
+
+#include "archive/telemetry_archive.h"
+#include "satnogs/http_client.h"
+#include "satnogs/observation_list.h"
+
+#include <QByteArray>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kestavo::satnogs {
+
+struct FetchSettings {
+    QUrl network; ///< the Network's root, e.g. https://network.satnogs.org
+    ListFilter filter;
+    QByteArray key;          ///< the Network API key; empty for none
+    int jobs = 1;            ///< observations heard at once
+    std::string cacheFolder; ///< where the audio is kept
+    int stallTimeoutMs = kDefaultStallTimeoutMs;
+};
+
+/// How far a fetch has come.
+struct FetchProgress {
+    int listed = 0;
+    int toHear = 0; ///< listed and not heard before
+    int fetched = 0;
+    int heard = 0;
+    int done = 0;            ///< of toHear: heard, without audio yet, or failed
+    std::int64_t frames = 0; ///< new frames filed
+    double secondsLeft = -1; ///< -1 until there is a measure
+};
+
+/// What a fetch did.
+struct FetchReport {
+    int listed = 0;
+    int alreadyHeard = 0;
+    int heard = 0;
+    int noAudioYet = 0;
+    int failed = 0; ///< left to be fetched or heard again on the next run
+    std::int64_t lines = 0;
+    std::int64_t newFrames = 0;
+    bool listIncomplete = false; ///< a next page was not followed
+    /// Why the fetch stopped (the list could not be read, the archive not written); empty
+    /// when it ran to its end.
+    std::string error;
+};
+
+struct FetchEvents {
+    NoticeSink notice;                               ///< waits and retries
+    std::function<void(const std::string&)> problem; ///< an observation left for next time
+    std::function<void(const std::string&)> filed;   ///< an observation done, one line
+    std::function<void(const FetchProgress&)> progress;
+};
+
+FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryArchive& archive,
+                              const FetchEvents& events);
+
+} // namespace kestavo::satnogs

@@ -1,0 +1,183 @@
+// One request at a time, each waited for in a local event loop, tried again as the server's
+// answer allows.
+#include "satnogs/http_client.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <chrono>
+
+namespace kestavo::satnogs {
+
+namespace {
+
+/// The longest part of an error answer's body quoted in a message (characters): a DRF
+/// "detail" is one sentence; an HTML error page is not quoted at all.
+constexpr qsizetype kDetailChars = 200;
+
+// What an error answer says: a DRF {"detail": "..."} or [{"error": "..."}], else nothing.
+std::string detailOf(const QByteArray& body) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    QString detail;
+    if (doc.isObject())
+        detail = doc.object()["detail"].toString();
+    else if (doc.isArray())
+        detail = doc.array().at(0).toObject()["error"].toString();
+    detail = detail.simplified().left(kDetailChars);
+    return detail.isEmpty() ? std::string() : ": " + detail.toStdString();
+}
+
+std::string where(const QUrl& url) {
+    return url.toDisplayString(QUrl::RemoveUserInfo).toStdString();
+}
+
+} // namespace
+
+void pauseFor(std::int64_t ms) {
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    // Precise: a coarse timer may end up to 5 % early, and a wait the server asked for must
+    // not end before its time.
+    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+HttpClient::HttpClient(int stallTimeoutMs, NoticeSink notice)
+    : stallTimeoutMs_(stallTimeoutMs), notice_(std::move(notice)) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpResult HttpClient::getPage(const QUrl& url, const QByteArray& key) {
+    return run(url, key, {});
+}
+
+HttpResult HttpClient::download(const QUrl& url, const QString& path) {
+    return run(url, {}, path);
+}
+
+HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString& path) {
+    int failures = 0;
+    int throttled = 0;
+    std::int64_t backoffMs = kFirstBackoffMs;
+    for (;;) {
+        if (path.isEmpty() && pageGate_)
+            pageGate_();
+        Attempt a = once(url, key, path);
+        if (a.next == Next::Done)
+            return a.result;
+        if (a.next == Next::Throttled) {
+            if (++throttled > kThrottleWaits) {
+                a.result.error = where(url) + ": still throttled (HTTP 429) after waiting " +
+                                 std::to_string(kThrottleWaits) + " times";
+                return a.result;
+            }
+            if (notice_)
+                notice_("the server throttles requests (HTTP 429): waiting " +
+                        std::to_string(a.waitMs / 1000) + " s as it asks");
+            pauseFor(a.waitMs);
+            continue;
+        }
+        if (++failures >= kAttempts) {
+            a.result.error = a.why + " (tried " + std::to_string(kAttempts) + " times)";
+            return a.result;
+        }
+        if (notice_)
+            notice_(a.why + "; trying again in " + std::to_string(backoffMs / 1000) + " s");
+        pauseFor(backoffMs);
+        backoffMs *= 2;
+    }
+}
+
+HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, const QString& path) {
+    Attempt a;
+    HttpResult& r = a.result;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         path.isEmpty() ? QNetworkRequest::ManualRedirectPolicy
+                                        : QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setHeader(QNetworkRequest::UserAgentHeader, "kestavo_cw/" KESTAVO_VERSION);
+    if (!key.isEmpty())
+        request.setRawHeader("Authorization", "Token " + key);
+    QFile file(path);
+    if (!path.isEmpty() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        r.error = "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
+        return a;
+    }
+
+    std::unique_ptr<QNetworkReply> reply(manager_.get(request));
+    QEventLoop loop;
+    QTimer stall;
+    stall.setSingleShot(true);
+    stall.setInterval(stallTimeoutMs_);
+    bool stalled = false;
+    bool writeFailed = false;
+    const auto take = [&] {
+        if (!reply->isOpen())
+            return;
+        const QByteArray chunk = reply->readAll();
+        r.bytes += chunk.size();
+        if (path.isEmpty())
+            r.body += chunk;
+        else if (file.write(chunk) != chunk.size())
+            writeFailed = true;
+        stall.start();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &stall,
+                     qOverload<>(&QTimer::start));
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&stall, &QTimer::timeout, reply.get(), [&] {
+        stalled = true;
+        reply->abort();
+    });
+    stall.start();
+    loop.exec();
+    take();
+    file.close();
+
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.link = reply->rawHeader("Link");
+    r.type = reply->rawHeader("Content-Type");
+    if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        length.isValid())
+        r.expected = length.toLongLong();
+    const std::string at = where(reply->url());
+
+    if (writeFailed) {
+        r.error = "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
+    } else if (stalled) {
+        a.next = Next::Again;
+        a.why = at + ": no answer for " + std::to_string(stallTimeoutMs_ / 1000) + " s";
+    } else if (r.status == 429) {
+        bool number = false;
+        const int seconds = reply->rawHeader("Retry-After").trimmed().toInt(&number);
+        a.next = Next::Throttled;
+        a.waitMs =
+            std::int64_t{number && seconds >= 0 ? seconds : kDefaultRetryAfterSeconds} * 1000;
+    } else if (r.status >= 500) {
+        a.next = Next::Again;
+        a.why = at + ": HTTP " + std::to_string(r.status) + detailOf(r.body);
+    } else if (r.status == 0) {
+        r.error = at + ": " + reply->errorString().toStdString();
+    } else if (r.status >= 300 && r.status < 400) {
+        r.error = at + ": HTTP " + std::to_string(r.status) + ", a redirect not followed";
+    } else if (r.status >= 400) {
+        r.error = at + ": HTTP " + std::to_string(r.status) + detailOf(r.body);
+    } else if (r.expected >= 0 && r.bytes < r.expected) {
+        r.error = at + ": the answer was cut short (" + std::to_string(r.bytes) + " of " +
+                  std::to_string(r.expected) + " bytes)";
+    } else if (reply->error() != QNetworkReply::NoError) {
+        r.error = at + ": " + reply->errorString().toStdString();
+    } else {
+        r.ok = true;
+    }
+    return a;
+}
+
+} // namespace kestavo::satnogs

@@ -1,0 +1,143 @@
+// Reading the Network's observation list.
+#include "satnogs/observation_list.h"
+
+#include "archive/utc_time.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace kestavo::satnogs {
+
+namespace {
+
+QString utcText(std::int64_t ms) {
+    // The Network reads whole seconds; a fraction would be refused by older servers.
+    std::string text = archive::formatUtc(ms);
+    text.erase(19);
+    return QString::fromStdString(text + 'Z');
+}
+
+std::optional<std::int64_t> timeOf(const QJsonValue& v) {
+    if (!v.isString())
+        return std::nullopt;
+    return archive::parseUtc(v.toString().toStdString());
+}
+
+std::optional<std::int64_t> wholeNumber(const QJsonValue& v) {
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    const auto n = static_cast<std::int64_t>(d);
+    return static_cast<double>(n) == d ? std::optional<std::int64_t>(n) : std::nullopt;
+}
+
+std::optional<double> number(const QJsonValue& v) {
+    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
+}
+
+QUrl linkOf(const QJsonValue& v) {
+    const QUrl url(v.toString(), QUrl::StrictMode);
+    return v.isString() && url.isValid() && !url.isRelative() ? url : QUrl();
+}
+
+} // namespace
+
+QUrl listUrl(const QUrl& network, const ListFilter& filter) {
+    QUrl url = network;
+    QString path = url.path();
+    if (!path.endsWith('/'))
+        path += '/';
+    url.setPath(path + "api/observations/");
+    QUrlQuery query;
+    query.addQueryItem("norad_cat_id", QString::number(filter.noradId));
+    query.addQueryItem("transmitter_mode", "CW");
+    if (filter.sinceMs)
+        query.addQueryItem("start", utcText(*filter.sinceMs));
+    if (filter.untilMs)
+        query.addQueryItem("start__lt", utcText(*filter.untilMs));
+    if (filter.station)
+        query.addQueryItem("ground_station", QString::number(*filter.station));
+    if (!filter.status.empty())
+        query.addQueryItem("status", QString::fromStdString(filter.status));
+    url.setQuery(query);
+    return url;
+}
+
+std::optional<std::vector<NetworkObservation>> readPage(const QByteArray& json, int noradId,
+                                                        std::string& error) {
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        error = "the observation list is not JSON (" + parse.errorString().toStdString() +
+                " at byte " + std::to_string(parse.offset) + ")";
+        return std::nullopt;
+    }
+    if (!doc.isArray()) {
+        error = "the observation list is not a JSON array of observations";
+        return std::nullopt;
+    }
+    std::vector<NetworkObservation> page;
+    for (const QJsonValue& item : doc.array()) {
+        const QJsonObject o = item.toObject();
+        NetworkObservation obs;
+        const auto id = wholeNumber(o["id"]);
+        const auto start = timeOf(o["start"]);
+        const auto end = timeOf(o["end"]);
+        if (!id || !start || !end) {
+            error = "an item of the observation list has no id, start or end";
+            return std::nullopt;
+        }
+        obs.id = *id;
+        obs.startMs = *start;
+        obs.endMs = *end;
+        const auto norad = wholeNumber(o["norad_cat_id"]);
+        if (norad != noradId) {
+            error = "the Network listed observation " + std::to_string(obs.id) +
+                    " of another satellite (NORAD " +
+                    (norad ? std::to_string(*norad) : std::string("unknown")) +
+                    ") when asked for " + std::to_string(noradId);
+            return std::nullopt;
+        }
+        obs.noradId = noradId;
+        obs.station = wholeNumber(o["ground_station"]);
+        obs.stationName = o["station_name"].toString().toStdString();
+        obs.stationLat = number(o["station_lat"]);
+        obs.stationLng = number(o["station_lng"]);
+        obs.stationAlt = number(o["station_alt"]);
+        obs.audio = linkOf(o["payload"]);
+        if (obs.audio.isEmpty() && o["archived"].toBool())
+            obs.audio = linkOf(o["archive_url"]);
+        page.push_back(std::move(obs));
+    }
+    return page;
+}
+
+std::optional<QUrl> nextLink(const QByteArray& linkHeader, const QUrl& pageUrl) {
+    // <url>; rel="next", <url>; rel="prev": a URL holds no '>', and each link's parameters
+    // run to the next '<'.
+    static const QRegularExpression link(R"(<([^>]*)>([^<]*))");
+    auto it = link.globalMatch(QString::fromUtf8(linkHeader));
+    static const QRegularExpression rel(R"re(;\s*rel\s*=\s*(?:"([^"]*)"|([^;,\s]*)))re",
+                                        QRegularExpression::CaseInsensitiveOption);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QRegularExpressionMatch r = rel.match(m.captured(2));
+        const QString types = r.hasMatch() ? r.captured(1) + r.captured(2) : QString();
+        // A rel holds one or more link types, apart by blanks: "next", "prev next".
+        if (types.split(' ', Qt::SkipEmptyParts).contains("next", Qt::CaseInsensitive))
+            return pageUrl.resolved(QUrl(m.captured(1)));
+    }
+    return std::nullopt;
+}
+
+bool sameOrigin(const QUrl& url, const QUrl& network) {
+    return url.scheme().compare(network.scheme(), Qt::CaseInsensitive) == 0 &&
+           url.host().compare(network.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(url.scheme() == "https" ? 443 : 80) ==
+               network.port(network.scheme() == "https" ? 443 : 80);
+}
+
+} // namespace kestavo::satnogs

@@ -1,0 +1,55 @@
+// The Network's observation list: the request for one satellite's CW observations, the
+// observations read from a page of it, and the link to the next page.
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestavo::satnogs {
+
+/// The observations asked for: one satellite's CW observations, narrowed by start time,
+/// station and status.
+struct ListFilter {
+    int noradId = 0;
+    std::optional<std::int64_t> sinceMs; ///< start at or after (UTC milliseconds)
+    std::optional<std::int64_t> untilMs; ///< start before
+    std::optional<std::int64_t> station;
+    std::string status; ///< good, bad, unknown, failed or future; empty for any
+};
+
+/// One observation as the list describes it.
+struct NetworkObservation {
+    std::int64_t id = 0;
+    std::int64_t startMs = 0;
+    std::int64_t endMs = 0;
+    int noradId = 0;
+    std::optional<std::int64_t> station; ///< none when the station was deleted
+    std::string stationName;
+    std::optional<double> stationLat, stationLng, stationAlt;
+    /// The audio: the payload link, else the archive link of an archived observation;
+    /// empty while there is none.
+    QUrl audio;
+};
+
+/// The first page's address: <network>/api/observations/ with the filter as its query.
+QUrl listUrl(const QUrl& network, const ListFilter& filter);
+
+/// The observations of one page (a JSON array), in its order. Empty, with `error` set, when
+/// the page is no such array or an item lacks an id, a start or an end, or when an item is
+/// of another satellite than `noradId` (the filter was not applied).
+std::optional<std::vector<NetworkObservation>> readPage(const QByteArray& json, int noradId,
+                                                        std::string& error);
+
+/// The rel="next" link of a Link header, resolved against the page's address; empty when
+/// there is none.
+std::optional<QUrl> nextLink(const QByteArray& linkHeader, const QUrl& pageUrl);
+
+/// Whether `url` is on the same scheme, host and port as `network`: only such links are
+/// followed, and only such requests carry the Network key.
+bool sameOrigin(const QUrl& url, const QUrl& network);
+
+} // namespace kestavo::satnogs

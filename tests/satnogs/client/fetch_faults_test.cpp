@@ -1,0 +1,170 @@
+// kestavo_satnogs fetch when the Network or a media host misbehaves: pages followed only by
+// the Link header and only on the Network's own host, a throttle waited out, a server error
+// tried again, a stall given up with a message, no server at all, a list that is not JSON,
+// and audio that is cut short, is a web page or is damaged: never heard, fetched again next
+// time.
+#include "tests/satnogs/client/fetch_support.h"
+
+using namespace kestavo;
+using namespace kestavo::satnogs::testing;
+
+namespace {
+
+// More observations than one page holds (25), none with audio yet: cheap to list and file.
+constexpr int kTwoPages = 27;
+
+QJsonArray manyWithoutAudio() {
+    QJsonArray list;
+    for (int id = 1; id <= kTwoPages; ++id)
+        list.append(observation(id, 1 + (id - 1) % 28, QJsonValue::Null));
+    return list;
+}
+
+QJsonObject listFault(const char* kind) {
+    return {{"path", "/api/observations/"}, {"kind", kind}};
+}
+
+} // namespace
+
+TEST_F(FetchTest, PagesAreFollowedByTheirNextLink) {
+    standin.observations(manyWithoutAudio());
+    const Result r = fetch();
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("27 observations listed: 0 heard (0 lines, 0 new frames), 0 "
+                               "heard before, 27 without audio yet, 0 left to try again\n"))
+        << r.out.toStdString();
+    const QJsonArray lists = standin.requestsTo("/api/observations/");
+    ASSERT_EQ(lists.size(), 2);
+    const QJsonObject second = lists[1]["query"].toObject();
+    EXPECT_TRUE(second.contains("cursor"));
+    EXPECT_EQ(second["norad_cat_id"].toString(), "99999");
+    EXPECT_FALSE(second.contains("page"));
+}
+
+TEST_F(FetchTest, ANextPageOnAnotherHostIsNotFollowed) {
+    standin.observations(manyWithoutAudio());
+    standin.fault(listFault("foreign_next"));
+    const Result r = fetch();
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "kestavo_satnogs: the list's next page is on another host "
+                     "(http://other-host.invalid/api/observations/): not followed, the list is "
+                     "incomplete\n");
+    EXPECT_EQ(standin.requestsTo("/api/observations/").size(), 1);
+    EXPECT_TRUE(r.out.contains("25 observations listed")) << r.out.toStdString();
+}
+
+TEST_F(FetchTest, AThrottleIsWaitedOutAndAServerErrorTriedAgain) {
+    const struct {
+        QJsonObject fault;
+        const char* says;
+        double atLeastSeconds; // between the two list requests
+    } cases[] = {
+        {{{"path", "/api/observations/"}, {"kind", "throttle"}, {"retry_after", 2}, {"times", 1}},
+         "kestavo_satnogs: the server throttles requests (HTTP 429): waiting 2 s as it asks\n",
+         2},
+        {{{"path", "/api/observations/"}, {"kind", "status"}, {"status", 503}, {"times", 1}},
+         "; trying again in 1 s\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        standin.reset();
+        serve(1, 10);
+        standin.fault(c.fault);
+        const Result r = fetch();
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith(c.says)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1);
+        // The program asks twice: refused, then again after the wait. (Qt's HTTP layer may
+        // on its own send a refused request once more at once, when the stand-in's HTTP/1.0
+        // answer and its closing of the connection cross: that copy is not the program's.)
+        const QJsonArray lists = standin.requestsTo("/api/observations/");
+        ASSERT_GE(lists.size(), 2);
+        EXPECT_LE(lists.size(), 3) << QJsonDocument(lists).toJson().toStdString();
+        EXPECT_EQ(lists.first()["status"].toInt(), c.fault["kind"] == "throttle" ? 429 : 503);
+        EXPECT_EQ(lists.last()["status"].toInt(), 200);
+        EXPECT_GE(lists.last()["time"].toDouble() - lists.first()["time"].toDouble(),
+                  c.atLeastSeconds);
+        EXPECT_EQ(kept(1)->state, archive::ObservationState::Heard);
+        QDir(dir.filePath("cache")).removeRecursively();
+        QFile::remove(archivePath());
+    }
+}
+
+TEST_F(FetchTest, ListFailuresEndTheRunWithOneLine) {
+    standin.observations(manyWithoutAudio());
+    const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(standin.refusedPort());
+    const struct {
+        const char* what;
+        QJsonObject fault; // none when empty
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {"stall",
+         {{"path", "/api/observations/"}, {"kind", "stall"}, {"seconds", 8}},
+         {"--timeout", "1"},
+         "no answer for 1 s (tried 3 times)"},
+        {"malformed", listFault("malformed_json"), {}, "the observation list is not JSON"},
+        {"not found",
+         {{"path", "/api/observations/"},
+          {"kind", "status"},
+          {"status", 404},
+          {"body", R"({"detail": "Not found."})"},
+          {"content_type", "application/json"}},
+         {},
+         "HTTP 404: Not found."},
+        {"refused", {}, {"--network", refused}, "Connection refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin.clearFaults();
+        if (!c.fault.isEmpty())
+            standin.fault(c.fault);
+        const Result r = fetch(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        // The run ends with one line; a stall has said before it what it was waiting for.
+        const QString last = r.err.section('\n', -2, -2);
+        EXPECT_TRUE(last.startsWith("kestavo_satnogs: cannot list the observations: "))
+            << r.err.toStdString();
+        EXPECT_TRUE(last.contains(c.says)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), QString(c.what) == "stall" ? 3 : 1) << r.err.toStdString();
+        EXPECT_FALSE(kept(1));
+    }
+}
+
+TEST_F(FetchTest, BadAudioIsNeverHeardAndIsFetchedAgainNextTime) {
+    const struct {
+        const char* kind;
+        const char* says;
+    } cases[] = {
+        {"truncate", "the answer was cut short"},
+        {"html", "an HTML page was served in place of the audio"},
+        {"corrupt_ogg", "the Ogg audio is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        standin.reset();
+        QFile::remove(archivePath());
+        QDir(dir.filePath("cache")).removeRecursively();
+        serve(1, 10);
+        standin.fault({{"path", "/media/" + audioPath(1, 10)}, {"kind", c.kind}});
+        const Result bad = fetch();
+        EXPECT_EQ(bad.status, 4);
+        EXPECT_TRUE(bad.err.startsWith("kestavo_satnogs: observation 1 (2025-12-10T07:03:55Z, "
+                                       "station 42 QZ9QZ-home): cannot fetch its audio: "))
+            << bad.err.toStdString();
+        EXPECT_TRUE(bad.err.contains(c.says)) << bad.err.toStdString();
+        EXPECT_TRUE(bad.err.endsWith("; it will be tried again on the next run\n"));
+        EXPECT_EQ(bad.err.count('\n'), 1);
+        EXPECT_FALSE(kept(1));
+        EXPECT_EQ(cache().entryList({"*.ogg*"}, QDir::Files), QStringList())
+            << "nothing of it kept";
+
+        standin.clearFaults();
+        const Result good = fetch();
+        EXPECT_EQ(good.status, 0) << good.err.toStdString();
+        EXPECT_EQ(framesOf(1).size(), 2u);
+        EXPECT_EQ(standin.requestsTo("/media/").size(), 2);
+    }
+}

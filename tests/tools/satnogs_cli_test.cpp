@@ -1,0 +1,99 @@
+// kestavo_satnogs's command line, before any request is made: help and version, each wrong
+// option refused with exit status 2 and why, an archive that cannot be opened, and output
+// that cannot be written.
+#include "tests/run_program.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kProgram = QStringLiteral(KESTAVO_SATNOGS_PATH);
+
+// The first line of standard error.
+QString firstLine(const QString& err) {
+    return err.section('\n', 0, 0);
+}
+
+} // namespace
+
+TEST(SatnogsCli, HelpAndVersion) {
+    const Result help = runProgram(kProgram, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: kestavo_satnogs fetch --norad N"));
+    EXPECT_TRUE(help.out.contains("Exit status: 0 when every observation"));
+    const Result version = runProgram(kProgram, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kestavo_satnogs " KESTAVO_VERSION "\n");
+}
+
+TEST(SatnogsCli, WrongCommandLinesAreRefusedWithWhy) {
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{}, "no command given (fetch)"},
+        {{"fetch"}, "fetch needs --norad"},
+        {{"get", "--norad", "5"}, "unknown command 'get'"},
+        {{"fetch", "fetch", "--norad", "5"}, "unknown command 'fetch'"},
+        {{"fetch", "--norad", "x"}, "--norad needs a NORAD catalogue number, not 'x'"},
+        {{"fetch", "--norad", "0"}, "--norad needs a NORAD catalogue number, not '0'"},
+        {{"fetch", "--norad", "5", "--since", "yesterday"},
+         "--since needs a UTC time such as 2024-05-01T12:00:00Z, not 'yesterday'"},
+        {{"fetch", "--norad", "5", "--since", "2024-05-02", "--until", "2024-05-01"},
+         "--until must come after --since"},
+        {{"fetch", "--norad", "5", "--station", "-3"}, "--station needs a station id, not '-3'"},
+        {{"fetch", "--norad", "5", "--status", "vetted"},
+         "--status needs one of good, bad, unknown, failed and future, not 'vetted'"},
+        {{"fetch", "--norad", "5", "--network", "ftp://network.satnogs.org"},
+         "--network needs an http or https address such as https://network.satnogs.org, not "
+         "'ftp://network.satnogs.org'"},
+        {{"fetch", "--norad", "5", "--network", "https://network.satnogs.org/?x=1"},
+         "--network needs an http or https address such as https://network.satnogs.org, not "
+         "'https://network.satnogs.org/?x=1'"},
+        {{"fetch", "--norad", "5", "--jobs", "0"}, "--jobs needs a number from 1 to 64, not '0'"},
+        {{"fetch", "--norad", "5", "--timeout", "0.5"},
+         "--timeout needs a number from 1 to 3600, not '0.5'"},
+        {{"fetch", "--norad"}, "--norad needs a value"},
+        {{"fetch", "--token", "x"}, "unknown option '--token'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runProgram(kProgram, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(firstLine(r.err), QStringLiteral("kestavo_satnogs: ") + c.says);
+        EXPECT_TRUE(r.err.contains("usage: kestavo_satnogs fetch"));
+    }
+}
+
+TEST(SatnogsCli, AnArchiveThatCannotBeOpenedEndsTheRunFirst) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.sqlite"));
+    const Result r =
+        runProgram(kProgram, {"fetch", "--norad", "5", "--network", "http://127.0.0.1:9",
+                              "--archive", dir.filePath("folder.sqlite")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.startsWith("kestavo_satnogs: cannot open the archive " +
+                                 dir.filePath("folder.sqlite")))
+        << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1);
+}
+
+TEST(SatnogsCli, WithoutAHomeThereIsNoCacheAndNothingIsAsked) {
+    QTemporaryDir dir;
+    const Result r = runProgram("env", {"-u", "HOME", "-u", "XDG_CACHE_HOME", kProgram, "fetch",
+                                        "--norad", "5", "--network", "http://127.0.0.1:9",
+                                        "--archive", dir.filePath("a.sqlite")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestavo_satnogs: no folder for the audio: neither XDG_CACHE_HOME nor HOME "
+                     "is set\n");
+}
+
+TEST(SatnogsCli, UnwritableOutput) {
+    const UnwritableRun runs[] = {
+        {StdoutTo::Closed, {"--help"}, 3, ""},
+        {StdoutTo::FullDisk, {"--version"}, 3, ""},
+    };
+    expectUnwritableRuns(kProgram, runs);
+}

@@ -1,0 +1,265 @@
+// kestavo_satnogs: fetches one satellite's CW observations from SatNOGS Network, hears the
+// beacon in their audio and files every line heard in the telemetry archive, with the
+// observation and its station as its source.
+
+#include "archive/archive_path.h"
+#include "archive/telemetry_archive.h"
+#include "satnogs/audio_cache.h"
+#include "satnogs/fetch_run.h"
+#include "tools/cli/cli_options.h"
+#include "tools/cli/option_values.h"
+#include "tools/cli/standard_output.h"
+#include "tools/satnogs_progress.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+using namespace kestavo;
+namespace cli = kestavo::cli;
+
+constexpr std::string_view kUsage =
+    "usage: kestavo_satnogs fetch --norad N [--since UTC] [--until UTC] [--station ID]\n"
+    "                             [--status good|bad|unknown|failed|future]\n"
+    "                             [--network URL] [--jobs N] [--timeout SECONDS]\n"
+    "                             [--archive PATH]\n"
+    "\n"
+    "Lists the satellite's CW observations on SatNOGS Network, downloads the audio of\n"
+    "each one not heard before, hears the beacon in it and stores every line heard in\n"
+    "the telemetry archive, timed from the observation's start and with the observation\n"
+    "and its ground station as its source. One line per observation on standard output,\n"
+    "and a summary; on a terminal, the progress on standard error.\n"
+    "\n"
+    "An observation heard before is skipped; one without audio yet, or whose audio could\n"
+    "not be fetched or heard, is tried again on the next run. A run that is stopped loses\n"
+    "nothing heard: the next one goes on from there.\n"
+    "\n"
+    "  --norad N       the satellite's NORAD catalogue number\n"
+    "  --since UTC     only observations starting at or after this time, e.g.\n"
+    "                  2024-05-01 or 2024-05-01T12:00:00Z\n"
+    "  --until UTC     only observations starting before this time\n"
+    "  --station ID    only this ground station's observations\n"
+    "  --status S      only observations of this status: good, bad, unknown, failed\n"
+    "                  or future\n"
+    "  --network URL   the Network's address (default: https://network.satnogs.org)\n"
+    "  --jobs N        observations heard at once, 1 to 64 (default: the number of\n"
+    "                  processor cores)\n"
+    "  --timeout SECONDS\n"
+    "                  give a request up after this long without an answer, 1 to 3600\n"
+    "                  (default: 60); it is tried three times in all\n"
+    "  --archive PATH  the archive file (default:\n"
+    "                  $XDG_DATA_HOME/kestavo_cw/telemetry.sqlite)\n"
+    "  --help          show this help\n"
+    "  --version       show the version\n"
+    "\n"
+    "The audio is kept in $XDG_CACHE_HOME/kestavo_cw/satnogs, that is\n"
+    "~/.cache/kestavo_cw/satnogs when XDG_CACHE_HOME is unset.\n"
+    "The environment variable SATNOGS_NETWORK_TOKEN, when set, holds a Network API key:\n"
+    "it is sent to the Network only, never to the hosts serving audio, and allows more\n"
+    "list requests an hour (240 instead of 60; the program keeps within them).\n"
+    "\n"
+    "Exit status: 0 when every observation listed was heard or has no audio yet,\n"
+    "1 when the list could not be read or the archive could not be written,\n"
+    "2 for a wrong option, 3 when the output could not be written, 4 when some\n"
+    "observations are left to be tried again (their audio could not be fetched or\n"
+    "heard, or the list was not read to its end).\n";
+
+/// The exit status of a run that left observations to be tried again.
+constexpr int kLeftForNextRun = 4;
+
+/// The Network's public address.
+constexpr const char* kDefaultNetwork = "https://network.satnogs.org";
+
+/// The most observations heard at once: far more threads than cores only costs memory.
+constexpr int kMostJobs = 64;
+
+/// The longest --timeout (seconds): an hour without a byte is a connection gone.
+constexpr double kLongestTimeoutSeconds = 3600;
+
+/// The highest NORAD catalogue number taken: the catalogue has nine digits' room.
+constexpr int kHighestNorad = 999'999'999;
+
+enum OptionId {
+    Help,
+    Version,
+    Norad,
+    Since,
+    Until,
+    Station,
+    Status,
+    Network,
+    Jobs,
+    Timeout,
+    Archive
+};
+
+constexpr cli::Option kOptions[] = {
+    {Help, "--help"},
+    {Help, "-h"},
+    {Version, "--version"},
+    {Norad, "--norad", cli::Takes::Value},
+    {Since, "--since", cli::Takes::Value},
+    {Until, "--until", cli::Takes::Value},
+    {Station, "--station", cli::Takes::Value},
+    {Status, "--status", cli::Takes::Value},
+    {Network, "--network", cli::Takes::Value},
+    {Jobs, "--jobs", cli::Takes::Value},
+    {Timeout, "--timeout", cli::Takes::Value},
+    {Archive, "--archive", cli::Takes::Value},
+};
+
+int usageError(std::string_view message) {
+    return cli::usageError("kestavo_satnogs", kUsage, message);
+}
+
+// The Network's root from --network: an http or https address with a host, nothing after
+// its path.
+std::optional<QUrl> networkRoot(std::string_view text) {
+    const QUrl url(QString::fromUtf8(text.data(), qsizetype(text.size())), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||
+        url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+// The Network key from the environment; blanks around it are not part of it.
+QByteArray networkKey() {
+    const char* key = std::getenv("SATNOGS_NETWORK_TOKEN");
+    return key ? QByteArray(key).trimmed() : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+
+    satnogs::FetchSettings settings;
+    settings.network = QUrl(kDefaultNetwork);
+    settings.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::string archivePath;
+    bool fetch = false;
+    const cli::Parsed parsed = cli::parse(argc, argv, kOptions);
+    for (const cli::Arg& arg : parsed.args) {
+        switch (arg.id) {
+        case cli::kOperand:
+            if (arg.value != "fetch" || fetch)
+                return usageError("unknown command '" + std::string(arg.value) + "'");
+            fetch = true;
+            break;
+        case Help:
+            return cli::printed(kUsage);
+        case Version:
+            return cli::printed("kestavo_satnogs " KESTAVO_VERSION "\n");
+        case Norad:
+            if (const auto n = cli::wholeNumberIn(arg.value, 1, kHighestNorad))
+                settings.filter.noradId = *n;
+            else
+                return usageError(cli::needs(arg, "a NORAD catalogue number"));
+            break;
+        case Since:
+        case Until: {
+            const auto t = cli::utcTime(arg.value);
+            if (!t)
+                return usageError(cli::needs(arg, cli::kUtcTimeNeeded));
+            (arg.id == Since ? settings.filter.sinceMs : settings.filter.untilMs) = *t;
+            break;
+        }
+        case Station:
+            if (const auto n = cli::wholeNumberIn(arg.value, 1, std::numeric_limits<int>::max()))
+                settings.filter.station = *n;
+            else
+                return usageError(cli::needs(arg, "a station id"));
+            break;
+        case Status:
+            if (arg.value != "good" && arg.value != "bad" && arg.value != "unknown" &&
+                arg.value != "failed" && arg.value != "future")
+                return usageError(cli::needs(arg, "one of good, bad, unknown, failed and future"));
+            settings.filter.status = arg.value;
+            break;
+        case Network:
+            if (const auto url = networkRoot(arg.value))
+                settings.network = *url;
+            else
+                return usageError(cli::needs(arg, "an http or https address such as " +
+                                                      std::string(kDefaultNetwork)));
+            break;
+        case Jobs:
+            if (const auto n = cli::wholeNumberIn(arg.value, 1, kMostJobs))
+                settings.jobs = *n;
+            else
+                return usageError(cli::needs(arg, cli::numberFromTo(1, kMostJobs)));
+            break;
+        case Timeout:
+            if (const auto s = cli::numberIn(arg.value, 1, kLongestTimeoutSeconds))
+                settings.stallTimeoutMs = static_cast<int>(*s * 1000);
+            else
+                return usageError(cli::needs(arg, cli::numberFromTo(1, kLongestTimeoutSeconds)));
+            break;
+        case Archive:
+            archivePath = arg.value;
+            break;
+        }
+    }
+    if (!parsed.error.empty())
+        return usageError(parsed.error);
+    if (!fetch)
+        return usageError("no command given (fetch)");
+    if (settings.filter.noradId == 0)
+        return usageError("fetch needs --norad");
+    if (settings.filter.sinceMs && settings.filter.untilMs &&
+        *settings.filter.untilMs <= *settings.filter.sinceMs)
+        return usageError("--until must come after --since");
+
+    QCoreApplication app(argc, argv);
+    settings.key = networkKey();
+    settings.cacheFolder = satnogs::defaultCacheFolder();
+    if (settings.cacheFolder.empty()) {
+        std::fprintf(stderr, "kestavo_satnogs: no folder for the audio: neither XDG_CACHE_HOME "
+                             "nor HOME is set\n");
+        return 1;
+    }
+    if (archivePath.empty())
+        archivePath = archive::defaultArchivePath();
+    archive::ArchiveError error;
+    const auto store = archive::TelemetryArchive::open(archivePath, error);
+    if (!store) {
+        std::fprintf(stderr, "kestavo_satnogs: %s\n", error.message.c_str());
+        return 1;
+    }
+
+    cli::StandardOutput out;
+    ProgressLine progress(stderr);
+    satnogs::FetchEvents events;
+    events.notice = [&](const std::string& text) { progress.say(text); };
+    events.problem = events.notice;
+    events.filed = [&](const std::string& text) {
+        progress.around([&] {
+            out.buffer() += text + '\n';
+            out.flush();
+        });
+    };
+    events.progress = [&](const satnogs::FetchProgress& p) { progress.show(p); };
+    const satnogs::FetchReport report = satnogs::fetchObservations(settings, *store, events);
+    progress.end();
+    if (!report.error.empty()) {
+        out.flush();
+        std::fprintf(stderr, "kestavo_satnogs: %s\n", report.error.c_str());
+        return out.status(1);
+    }
+    out.buffer() += std::to_string(report.listed) +
+                    " observations listed: " + std::to_string(report.heard) + " heard (" +
+                    std::to_string(report.lines) + " lines, " + std::to_string(report.newFrames) +
+                    " new frames), " + std::to_string(report.alreadyHeard) + " heard before, " +
+                    std::to_string(report.noAudioYet) + " without audio yet, " +
+                    std::to_string(report.failed) + " left to try again\n";
+    out.flush();
+    return out.status(report.failed > 0 || report.listIncomplete ? kLeftForNextRun : 0);
+}

@@ -1,0 +1,38 @@
+// kestavo_satnogs's progress on a terminal: one line on standard error, rewritten as the
+// fetch goes on, and put aside whenever a message is to be said on a line of its own.
+#pragma once
+
+#include "satnogs/fetch_run.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace kestavo {
+
+/// The progress line's text: "listed 25 · fetched 3/10 · heard 2/10 · 14 frames · 1 min
+/// left".
+std::string progressText(const satnogs::FetchProgress& p);
+
+class ProgressLine {
+public:
+    /// Shows progress only when `to` is a terminal.
+    explicit ProgressLine(std::FILE* to);
+    void show(const satnogs::FetchProgress& p);
+    /// Says `text` on a line of its own, the progress line redrawn after it.
+    void say(const std::string& text);
+    /// Runs `write` (which writes whole lines, on this stream or another on the same
+    /// terminal) with the progress line put aside, and redraws it after.
+    void around(const std::function<void()>& write);
+    /// Clears the progress line.
+    void end();
+
+private:
+    void clear();
+
+    std::FILE* to_;
+    bool terminal_;
+    std::string shown_;
+};
+
+} // namespace kestavo
