@@ -68,8 +68,8 @@ std::optional<RecordingStart> recordingStart(const std::string& path,
     if (const auto t = satnogsNameStart(path))
         return RecordingStart{*t, StartFrom::SatnogsName, false};
     audio::RecordingMetadata meta;
-    if (std::string reason; !audio::readRecordingMetadata(path, meta, reason)) {
-        failure = {"cannot read", path, reason};
+    if (Failure f = audio::readRecordingMetadata(path, meta); f.failed()) {
+        failure = std::move(f);
         return std::nullopt;
     }
     if (const auto t = metadataStart(meta.originationDate, meta.originationTime, meta.dateComment))

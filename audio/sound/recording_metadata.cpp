@@ -20,14 +20,12 @@ std::string fixedField(const char* field, std::size_t width) {
 
 } // namespace
 
-bool readRecordingMetadata(const std::string& path, RecordingMetadata& out, std::string& error) {
+Failure readRecordingMetadata(const std::string& path, RecordingMetadata& out) {
     out = {};
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) {
-        error = sf_strerror(nullptr);
-        return false;
-    }
+    if (!file)
+        return {"cannot read", path, sf_strerror(nullptr)};
     if (info.samplerate > 0 && info.frames > 0)
         out.seconds = static_cast<double>(info.frames) / info.samplerate;
     SF_BROADCAST_INFO bext;
@@ -39,7 +37,7 @@ bool readRecordingMetadata(const std::string& path, RecordingMetadata& out, std:
     if (const char* date = sf_get_string(file, SF_STR_DATE))
         out.dateComment = date;
     sf_close(file);
-    return true;
+    return {};
 }
 
 } // namespace kestavo::audio

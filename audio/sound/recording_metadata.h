@@ -2,6 +2,8 @@
 // (bext) origination date and time, and the DATE comment of Vorbis, FLAC or a WAV's INFO list.
 #pragma once
 
+#include "base/failure.h"
+
 #include <string>
 
 namespace kestavo::audio {
@@ -14,8 +16,8 @@ struct RecordingMetadata {
     std::string dateComment;     ///< the DATE comment as written
 };
 
-/// Reads a recording's metadata. Returns false, with `error` saying why in a short phrase,
-/// when the file cannot be opened as audio.
-bool readRecordingMetadata(const std::string& path, RecordingMetadata& out, std::string& error);
+/// Reads a recording's metadata into `out`; a failure ("cannot read" the file, and why in a
+/// short phrase) when the file cannot be opened as audio.
+Failure readRecordingMetadata(const std::string& path, RecordingMetadata& out);
 
 } // namespace kestavo::audio
