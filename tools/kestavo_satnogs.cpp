@@ -1,6 +1,7 @@
 // kestavo_satnogs: fetches one satellite's CW observations from SatNOGS Network, hears the
 // beacon in their audio and files every line heard in the telemetry archive, with the
-// observation and its station as its source.
+// observation and its station as its source; submit (its own file) sends the operator's
+// frames to SatNOGS DB.
 
 #include "archive/archive_path.h"
 #include "archive/telemetry_archive.h"
@@ -9,6 +10,7 @@
 #include "tools/cli/cli_options.h"
 #include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"
+#include "tools/satnogs_commands.h"
 #include "tools/satnogs_progress.h"
 
 #include <QCoreApplication>
@@ -31,6 +33,7 @@ constexpr std::string_view kUsage =
     "                             [--status good|bad|unknown|failed|future]\n"
     "                             [--network URL] [--jobs N] [--timeout SECONDS]\n"
     "                             [--archive PATH]\n"
+    "       kestavo_satnogs submit ...   (kestavo_satnogs submit --help)\n"
     "\n"
     "Lists the satellite's CW observations on SatNOGS Network, downloads the audio of\n"
     "each one not heard before, hears the beacon in it and stores every line heard in\n"
@@ -71,9 +74,6 @@ constexpr std::string_view kUsage =
     "2 for a wrong option, 3 when the output could not be written, 4 when some\n"
     "observations are left to be tried again (their audio could not be fetched or\n"
     "heard, or the list was not read to its end).\n";
-
-/// The exit status of a run that left observations to be tried again.
-constexpr int kLeftForNextRun = 4;
 
 /// The Network's public address.
 constexpr const char* kDefaultNetwork = "https://network.satnogs.org";
@@ -120,16 +120,6 @@ int usageError(std::string_view message) {
     return cli::usageError("kestavo_satnogs", kUsage, message);
 }
 
-// The Network's root from --network: an http or https address with a host, nothing after
-// its path.
-std::optional<QUrl> networkRoot(std::string_view text) {
-    const QUrl url(QString::fromUtf8(text.data(), qsizetype(text.size())), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||
-        url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 // The Network key from the environment; blanks around it are not part of it.
 QByteArray networkKey() {
     const char* key = std::getenv("SATNOGS_NETWORK_TOKEN");
@@ -140,6 +130,8 @@ QByteArray networkKey() {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    if (argc > 1 && std::string_view(argv[1]) == "submit")
+        return submitCommand(argc - 1, argv + 1);
 
     satnogs::FetchSettings settings;
     settings.network = QUrl(kDefaultNetwork);
@@ -185,7 +177,7 @@ int main(int argc, char** argv) {
             settings.filter.status = arg.value;
             break;
         case Network:
-            if (const auto url = networkRoot(arg.value))
+            if (const auto url = serviceRoot(arg.value))
                 settings.network = *url;
             else
                 return usageError(cli::needs(arg, "an http or https address such as " +
@@ -211,7 +203,7 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty())
         return usageError(parsed.error);
     if (!fetch)
-        return usageError("no command given (fetch)");
+        return usageError("no command given (fetch or submit)");
     if (settings.filter.noradId == 0)
         return usageError("fetch needs --norad");
     if (settings.filter.sinceMs && settings.filter.untilMs &&
