@@ -1,7 +1,7 @@
 // kestavo_satnogs: fetches one satellite's CW observations from SatNOGS Network, hears the
 // beacon in their audio and files every line heard in the telemetry archive, with the
-// observation and its station as its source; submit (its own file) sends the operator's
-// frames to SatNOGS DB.
+// observation and its station as its source; submit and import (their own files) send the
+// operator's frames to SatNOGS DB and read its frames back.
 
 #include "archive/archive_path.h"
 #include "archive/telemetry_archive.h"
@@ -34,6 +34,7 @@ constexpr std::string_view kUsage =
     "                             [--network URL] [--jobs N] [--timeout SECONDS]\n"
     "                             [--archive PATH]\n"
     "       kestavo_satnogs submit ...   (kestavo_satnogs submit --help)\n"
+    "       kestavo_satnogs import ...   (kestavo_satnogs import --help)\n"
     "\n"
     "Lists the satellite's CW observations on SatNOGS Network, downloads the audio of\n"
     "each one not heard before, hears the beacon in it and stores every line heard in\n"
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::string_view(argv[1]) == "submit")
         return submitCommand(argc - 1, argv + 1);
+    if (argc > 1 && std::string_view(argv[1]) == "import")
+        return importCommand(argc - 1, argv + 1);
 
     satnogs::FetchSettings settings;
     settings.network = QUrl(kDefaultNetwork);
@@ -203,7 +206,7 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty())
         return usageError(parsed.error);
     if (!fetch)
-        return usageError("no command given (fetch or submit)");
+        return usageError("no command given (fetch, submit or import)");
     if (settings.filter.noradId == 0)
         return usageError("fetch needs --norad");
     if (settings.filter.sinceMs && settings.filter.untilMs &&

@@ -35,4 +35,7 @@ bool readConfigSaying(satnogs::StationConfig& out, std::string& path);
 /// kestavo_satnogs submit: argv[0] is "submit".
 int submitCommand(int argc, char** argv);
 
+/// kestavo_satnogs import: argv[0] is "import".
+int importCommand(int argc, char** argv);
+
 } // namespace kestavo

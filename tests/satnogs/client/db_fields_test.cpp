@@ -1,7 +1,8 @@
 // What goes to and comes from SatNOGS DB on its own: a position written as the database
-// reads it, a frame's hex and satnogs.ini read
+// reads it, a frame's hex, the beacon lines found in a frame read back, and satnogs.ini read
 // (refused when it holds a key others may read).
 #include "satnogs/station_config.h"
+#include "satnogs/telemetry_import.h"
 #include "satnogs/telemetry_upload.h"
 
 #include <QDir>
@@ -45,6 +46,28 @@ TEST(DbFields, AFormSpellsOutEveryByteAFormWouldReadOtherwise) {
                                 "%3A00.000Z&frame=415331&locator=longLat&longitude=2.00000E"
                                 "&latitude=1.00000N&version="))
         << form.constData();
+}
+
+TEST(DbFields, OnlyBeaconLinesAreFoundInAFrameReadBack) {
+    struct Case {
+        QByteArray hex;
+        std::vector<std::string> lines;
+    };
+    const auto hexOf = [](const char* text) { return QByteArray(text).toHex(); };
+    const Case cases[] = {
+        {hexOf("AS2 00 01 2A 0 0123 8F 0"), {"AS2 00 01 2A 0 0123 8F 0"}},
+        {hexOf("AS1 HELLO\r\nAS3 1 0 1 1 8C 0\r\n"), {"AS1 HELLO", "AS3 1 0 1 1 8C 0"}},
+        {hexOf("QZ1AA TEST 73"), {}},
+        {hexOf("AS2 00 01 2A 0 0123 8F"), {}},   // a field short: the examiner finds it
+        {hexOf("AS2 00 01 2A 0 01G3 8F 0"), {}}, // not hex where hex belongs
+        {"41533", {}},                           // odd length
+        {"4153 31", {}},                         // a blank inside
+        {"C3A9", {}},                            // not ASCII
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex.toStdString());
+        EXPECT_EQ(beaconLinesOf(c.hex), c.lines);
+    }
 }
 
 TEST(DbFields, SatnogsIniIsReadAndAKeyOthersMayReadIsRefused) {
