@@ -5,6 +5,8 @@
 #include "decode/frame_decoder.h"
 #include "decode/line_diagnosis.h"
 #include "satnogs/observation_list.h"
+#include "satnogs/service_url.h"
+#include "satnogs/telemetry_upload.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -16,12 +18,6 @@
 namespace kestavo::satnogs {
 
 namespace {
-
-QString utcText(std::int64_t ms) {
-    std::string text = archive::formatUtc(ms);
-    text.erase(19);
-    return QString::fromStdString(text + 'Z');
-}
 
 // The time a DB timestamp gives; a fraction finer than a millisecond is cut off, as the
 // archive keeps milliseconds.
@@ -47,17 +43,13 @@ bool printableAscii(const QByteArray& bytes) {
 } // namespace
 
 QUrl telemetryListUrl(const ImportSettings& settings) {
-    QUrl url = settings.db;
-    QString path = url.path();
-    if (!path.endsWith('/'))
-        path += '/';
-    url.setPath(path + "api/telemetry/");
+    QUrl url = telemetryUrl(settings.db);
     QUrlQuery query;
     query.addQueryItem("satellite", QString::number(settings.noradId));
     if (settings.sinceMs)
-        query.addQueryItem("start", utcText(*settings.sinceMs));
+        query.addQueryItem("start", filterTime(*settings.sinceMs));
     if (settings.untilMs)
-        query.addQueryItem("end", utcText(*settings.untilMs));
+        query.addQueryItem("end", filterTime(*settings.untilMs));
     url.setQuery(query);
     return url;
 }
@@ -182,16 +174,8 @@ ImportReport importTelemetry(const ImportSettings& settings, archive::TelemetryA
             report.newFrames += o == archive::AddOutcome::NewFrame;
             report.newReceptions += o == archive::AddOutcome::NewReception;
         }
-        if (!next || visited.contains(next->toString()))
+        if (!followNext(next, settings.db, visited, events.problem, report.listIncomplete))
             break;
-        if (!sameOrigin(*next, settings.db)) {
-            report.listIncomplete = true;
-            if (events.problem)
-                events.problem("the list's next page is on another host (" +
-                               next->toDisplayString(QUrl::RemoveQuery).toStdString() +
-                               "): not followed, the list is incomplete");
-            break;
-        }
         url = *next;
     }
     return report;

@@ -2,6 +2,7 @@
 #include "satnogs/telemetry_upload.h"
 
 #include "archive/utc_time.h"
+#include "satnogs/service_url.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,12 +21,7 @@ std::string degreesText(double degrees, char positive, char negative) {
 } // namespace
 
 QUrl telemetryUrl(const QUrl& db) {
-    QUrl url = db;
-    QString path = url.path();
-    if (!path.endsWith('/'))
-        path += '/';
-    url.setPath(path + "api/telemetry/");
-    return url;
+    return underRoot(db, "api/telemetry/");
 }
 
 std::string frameHex(std::string_view text) {
