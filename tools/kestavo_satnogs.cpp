@@ -82,12 +82,6 @@ constexpr const char* kDefaultNetwork = "https://network.satnogs.org";
 /// The most observations heard at once: far more threads than cores only costs memory.
 constexpr int kMostJobs = 64;
 
-/// The longest --timeout (seconds): an hour without a byte is a connection gone.
-constexpr double kLongestTimeoutSeconds = 3600;
-
-/// The highest NORAD catalogue number taken: the catalogue has nine digits' room.
-constexpr int kHighestNorad = 999'999'999;
-
 enum OptionId {
     Help,
     Version,
@@ -154,19 +148,16 @@ int main(int argc, char** argv) {
         case Version:
             return cli::printed("kestavo_satnogs " KESTAVO_VERSION "\n");
         case Norad:
-            if (const auto n = cli::wholeNumberIn(arg.value, 1, kHighestNorad))
-                settings.filter.noradId = *n;
-            else
-                return usageError(cli::needs(arg, "a NORAD catalogue number"));
+            if (const std::string e = readNorad(arg, settings.filter.noradId); !e.empty())
+                return usageError(e);
             break;
         case Since:
-        case Until: {
-            const auto t = cli::utcTime(arg.value);
-            if (!t)
-                return usageError(cli::needs(arg, cli::kUtcTimeNeeded));
-            (arg.id == Since ? settings.filter.sinceMs : settings.filter.untilMs) = *t;
+        case Until:
+            if (const std::string e = readTime(arg, arg.id == Since ? settings.filter.sinceMs
+                                                                    : settings.filter.untilMs);
+                !e.empty())
+                return usageError(e);
             break;
-        }
         case Station:
             if (const auto n = cli::wholeNumberIn(arg.value, 1, std::numeric_limits<int>::max()))
                 settings.filter.station = *n;
@@ -180,11 +171,8 @@ int main(int argc, char** argv) {
             settings.filter.status = arg.value;
             break;
         case Network:
-            if (const auto url = serviceRoot(arg.value))
-                settings.network = *url;
-            else
-                return usageError(cli::needs(arg, "an http or https address such as " +
-                                                      std::string(kDefaultNetwork)));
+            if (const std::string e = readRoot(arg, settings.network, kDefaultNetwork); !e.empty())
+                return usageError(e);
             break;
         case Jobs:
             if (const auto n = cli::wholeNumberIn(arg.value, 1, kMostJobs))
@@ -193,10 +181,8 @@ int main(int argc, char** argv) {
                 return usageError(cli::needs(arg, cli::numberFromTo(1, kMostJobs)));
             break;
         case Timeout:
-            if (const auto s = cli::numberIn(arg.value, 1, kLongestTimeoutSeconds))
-                settings.stallTimeoutMs = static_cast<int>(*s * 1000);
-            else
-                return usageError(cli::needs(arg, cli::numberFromTo(1, kLongestTimeoutSeconds)));
+            if (const std::string e = readTimeout(arg, settings.stallTimeoutMs); !e.empty())
+                return usageError(e);
             break;
         case Archive:
             archivePath = arg.value;

@@ -5,8 +5,10 @@
 
 #include "archive/telemetry_archive.h"
 #include "satnogs/station_config.h"
+#include "tools/cli/cli_options.h"
 
 #include <QUrl>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,21 @@ inline constexpr int kLeftForNextRun = 4;
 /// A service's root from an option: an http or https address with a host, nothing after its
 /// path.
 std::optional<QUrl> serviceRoot(std::string_view text);
+
+// The options the commands share, each read into place; the message for a wrong value, empty
+// when it is good.
+
+/// --norad: a NORAD catalogue number.
+std::string readNorad(const cli::Arg& arg, int& norad);
+
+/// --since, --until: a UTC time.
+std::string readTime(const cli::Arg& arg, std::optional<std::int64_t>& ms);
+
+/// --network, --db: a service's root; `example` is its public address.
+std::string readRoot(const cli::Arg& arg, QUrl& root, const char* example);
+
+/// --timeout: seconds without an answer, 1 to 3600, in milliseconds.
+std::string readTimeout(const cli::Arg& arg, int& ms);
 
 /// Opens the archive at `path` (the default one when empty); null, the reason said, when it
 /// cannot be opened.

@@ -52,11 +52,8 @@ constexpr std::string_view kUsage =
     "written, 2 for a wrong option, 3 when the output could not be written, 4 when the\n"
     "list was not read to its end (its next page lay on another host).\n";
 
-/// The highest NORAD catalogue number taken: the catalogue has nine digits' room.
-constexpr int kHighestNorad = 999'999'999;
-
-/// The longest --timeout and --interval (seconds): an hour.
-constexpr double kLongestSeconds = 3600;
+/// The longest --interval (seconds): an hour.
+constexpr double kLongestInterval = 3600;
 
 enum OptionId { Help, Norad, Since, Until, Db, Interval, Timeout, Archive };
 
@@ -90,36 +87,30 @@ int importCommand(int argc, char** argv) {
         case Help:
             return cli::printed(kUsage);
         case Norad:
-            if (const auto n = cli::wholeNumberIn(arg.value, 1, kHighestNorad))
-                settings.noradId = *n;
-            else
-                return usageError(cli::needs(arg, "a NORAD catalogue number"));
+            if (const std::string e = readNorad(arg, settings.noradId); !e.empty())
+                return usageError(e);
             break;
         case Since:
-        case Until: {
-            const auto t = cli::utcTime(arg.value);
-            if (!t)
-                return usageError(cli::needs(arg, cli::kUtcTimeNeeded));
-            (arg.id == Since ? settings.sinceMs : settings.untilMs) = *t;
+        case Until:
+            if (const std::string e =
+                    readTime(arg, arg.id == Since ? settings.sinceMs : settings.untilMs);
+                !e.empty())
+                return usageError(e);
             break;
-        }
         case Db:
-            if (const auto url = serviceRoot(arg.value))
-                settings.db = *url;
-            else
-                return usageError(
-                    cli::needs(arg, "an http or https address such as " + std::string(kDefaultDb)));
+            if (const std::string e = readRoot(arg, settings.db, kDefaultDb); !e.empty())
+                return usageError(e);
             break;
         case Interval:
-        case Timeout: {
-            const double lo = arg.id == Interval ? 0 : 1;
-            const auto s = cli::numberIn(arg.value, lo, kLongestSeconds);
-            if (!s)
-                return usageError(cli::needs(arg, cli::numberFromTo(lo, kLongestSeconds)));
-            (arg.id == Interval ? settings.spacingMs : settings.stallTimeoutMs) =
-                static_cast<int>(*s * 1000);
+            if (const auto s = cli::numberIn(arg.value, 0, kLongestInterval))
+                settings.spacingMs = static_cast<int>(*s * 1000);
+            else
+                return usageError(cli::needs(arg, cli::numberFromTo(0, kLongestInterval)));
             break;
-        }
+        case Timeout:
+            if (const std::string e = readTimeout(arg, settings.stallTimeoutMs); !e.empty())
+                return usageError(e);
+            break;
         case Archive:
             archivePath = arg.value;
             break;

@@ -62,12 +62,6 @@ constexpr int kSomeRefused = 5;
 /// The longest callsign SatNOGS DB keeps (characters).
 constexpr std::size_t kLongestCallsign = 45;
 
-/// The highest NORAD catalogue number taken: the catalogue has nine digits' room.
-constexpr int kHighestNorad = 999'999'999;
-
-/// The longest --timeout (seconds): an hour without a byte is a connection gone.
-constexpr double kLongestTimeoutSeconds = 3600;
-
 enum OptionId { Help, Norad, Callsign, Lat, Lon, Since, Until, Db, DryRun, Timeout, Archive };
 
 constexpr cli::Option kOptions[] = {
@@ -105,6 +99,7 @@ int submitCommand(int argc, char** argv) {
     settings.db = QUrl(kDefaultDb);
     std::string callsign;
     std::optional<double> lat, lon;
+    std::optional<std::int64_t> since, until;
     std::string archivePath;
     const cli::Parsed parsed = cli::parse(argc, argv, kOptions);
     for (const cli::Arg& arg : parsed.args) {
@@ -114,10 +109,8 @@ int submitCommand(int argc, char** argv) {
         case Help:
             return cli::printed(kUsage);
         case Norad:
-            if (const auto n = cli::wholeNumberIn(arg.value, 1, kHighestNorad))
-                settings.noradId = *n;
-            else
-                return usageError(cli::needs(arg, "a NORAD catalogue number"));
+            if (const std::string e = readNorad(arg, settings.noradId); !e.empty())
+                return usageError(e);
             break;
         case Callsign:
             if (!goodCallsign(arg.value))
@@ -136,28 +129,20 @@ int submitCommand(int argc, char** argv) {
             break;
         }
         case Since:
-        case Until: {
-            const auto t = cli::utcTime(arg.value);
-            if (!t)
-                return usageError(cli::needs(arg, cli::kUtcTimeNeeded));
-            (arg.id == Since ? settings.sinceMs : settings.untilMs) = *t;
+        case Until:
+            if (const std::string e = readTime(arg, arg.id == Since ? since : until); !e.empty())
+                return usageError(e);
             break;
-        }
         case Db:
-            if (const auto url = serviceRoot(arg.value))
-                settings.db = *url;
-            else
-                return usageError(
-                    cli::needs(arg, "an http or https address such as " + std::string(kDefaultDb)));
+            if (const std::string e = readRoot(arg, settings.db, kDefaultDb); !e.empty())
+                return usageError(e);
             break;
         case DryRun:
             settings.dryRun = true;
             break;
         case Timeout:
-            if (const auto s = cli::numberIn(arg.value, 1, kLongestTimeoutSeconds))
-                settings.stallTimeoutMs = static_cast<int>(*s * 1000);
-            else
-                return usageError(cli::needs(arg, cli::numberFromTo(1, kLongestTimeoutSeconds)));
+            if (const std::string e = readTimeout(arg, settings.stallTimeoutMs); !e.empty())
+                return usageError(e);
             break;
         case Archive:
             archivePath = arg.value;
@@ -168,8 +153,10 @@ int submitCommand(int argc, char** argv) {
         return usageError(parsed.error);
     if (settings.noradId == 0)
         return usageError("submit needs --norad");
-    if (settings.untilMs <= settings.sinceMs)
+    if (since && until && *until <= *since)
         return usageError("--until must come after --since");
+    settings.sinceMs = since.value_or(settings.sinceMs);
+    settings.untilMs = until.value_or(settings.untilMs);
 
     satnogs::StationConfig config;
     std::string configPath;
