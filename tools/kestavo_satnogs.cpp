@@ -193,11 +193,10 @@ int main(int argc, char** argv) {
         return usageError(parsed.error);
     if (!fetch)
         return usageError("no command given (fetch, submit or import)");
-    if (settings.filter.noradId == 0)
-        return usageError("fetch needs --norad");
-    if (settings.filter.sinceMs && settings.filter.untilMs &&
-        *settings.filter.untilMs <= *settings.filter.sinceMs)
-        return usageError("--until must come after --since");
+    if (const std::string e = lackOrClash("fetch", settings.filter.noradId, settings.filter.sinceMs,
+                                          settings.filter.untilMs);
+        !e.empty())
+        return usageError(e);
 
     QCoreApplication app(argc, argv);
     settings.key = networkKey();

@@ -58,6 +58,16 @@ std::string readTimeout(const cli::Arg& arg, int& ms) {
     return {};
 }
 
+std::string lackOrClash(std::string_view command, int norad,
+                        const std::optional<std::int64_t>& since,
+                        const std::optional<std::int64_t>& until) {
+    if (norad == 0)
+        return std::string(command) + " needs --norad";
+    if (since && until && *until <= *since)
+        return "--until must come after --since";
+    return {};
+}
+
 std::unique_ptr<archive::TelemetryArchive> openArchiveSaying(std::string path) {
     if (path.empty())
         path = archive::defaultArchivePath();

@@ -41,6 +41,12 @@ std::string readRoot(const cli::Arg& arg, QUrl& root, const char* example);
 /// --timeout: seconds without an answer, 1 to 3600, in milliseconds.
 std::string readTimeout(const cli::Arg& arg, int& ms);
 
+/// What a command's options lack or contradict: no --norad, or an --until not after --since;
+/// empty when nothing.
+std::string lackOrClash(std::string_view command, int norad,
+                        const std::optional<std::int64_t>& since,
+                        const std::optional<std::int64_t>& until);
+
 /// Opens the archive at `path` (the default one when empty); null, the reason said, when it
 /// cannot be opened.
 std::unique_ptr<archive::TelemetryArchive> openArchiveSaying(std::string path);

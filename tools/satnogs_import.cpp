@@ -118,10 +118,10 @@ int importCommand(int argc, char** argv) {
     }
     if (!parsed.error.empty())
         return usageError(parsed.error);
-    if (settings.noradId == 0)
-        return usageError("import needs --norad");
-    if (settings.sinceMs && settings.untilMs && *settings.untilMs <= *settings.sinceMs)
-        return usageError("--until must come after --since");
+    if (const std::string e =
+            lackOrClash("import", settings.noradId, settings.sinceMs, settings.untilMs);
+        !e.empty())
+        return usageError(e);
 
     satnogs::StationConfig config;
     std::string configPath;

@@ -151,10 +151,8 @@ int submitCommand(int argc, char** argv) {
     }
     if (!parsed.error.empty())
         return usageError(parsed.error);
-    if (settings.noradId == 0)
-        return usageError("submit needs --norad");
-    if (since && until && *until <= *since)
-        return usageError("--until must come after --since");
+    if (const std::string e = lackOrClash("submit", settings.noradId, since, until); !e.empty())
+        return usageError(e);
     settings.sinceMs = since.value_or(settings.sinceMs);
     settings.untilMs = until.value_or(settings.untilMs);
 
