@@ -31,12 +31,14 @@ ChannelGroup groupOfKind(FrameKind kind);
 
 /// Where a line came from. The numbers are stored in the archive and never change.
 /// Satnogs: the audio of a SatNOGS observation, named as observationSourceName() names it.
+/// SatnogsDb: a frame read from SatNOGS DB, named after the observer who sent it there.
 enum class SourceKind : std::uint8_t {
     Live = 1,
     Recording = 2,
     Typed = 3,
     Import = 4,
-    Satnogs = 5
+    Satnogs = 5,
+    SatnogsDb = 6
 };
 
 /// One line to store: as heard (or typed, or imported), when, and from where.

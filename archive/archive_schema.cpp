@@ -92,7 +92,27 @@ CREATE TABLE observations (
 );
 )sql";
 
-constexpr std::array<std::string_view, 3> kSteps{kStep1, kStep2, kStep3};
+// Version 4: the frames submitted to SatNOGS DB, one row per frame and database, so that each
+// is sent once: the database's root address, when it was sent, the time, callsign and hex it
+// was sent with, and the answer (201 taken, 400 refused with the server's reason). A frame
+// the server could not take for a while (5xx, no answer) has no row and is sent again.
+constexpr std::string_view kStep4 = R"sql(
+CREATE TABLE submissions (
+    kind INTEGER NOT NULL,
+    frame_ms INTEGER NOT NULL,
+    seq INTEGER NOT NULL,
+    db TEXT NOT NULL,
+    sent_ms INTEGER NOT NULL,
+    timestamp_ms INTEGER NOT NULL,
+    source TEXT NOT NULL,
+    frame TEXT NOT NULL,
+    status INTEGER NOT NULL,
+    detail TEXT NOT NULL,
+    PRIMARY KEY (kind, frame_ms, seq, db)
+) WITHOUT ROWID;
+)sql";
+
+constexpr std::array<std::string_view, 4> kSteps{kStep1, kStep2, kStep3, kStep4};
 
 } // namespace
 

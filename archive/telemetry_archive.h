@@ -6,6 +6,7 @@
 #include "archive/archive_error.h"
 #include "archive/archive_records.h"
 #include "archive/observation_records.h"
+#include "archive/submission_records.h"
 
 #include <cstdint>
 #include <functional>
@@ -113,6 +114,20 @@ public:
     /// The frames heard in an observation, one per reception, in order of reception time,
     /// appended to `out`.
     ArchiveError observationFrames(std::int64_t id, std::vector<FrameKey>& out) const;
+
+    /// The frames to send to a database, in order of the time they were heard, appended to
+    /// `out`: each frame with a reception of the operator's own station (live, a recording,
+    /// typed) of a known time in the query's span, not yet answered by that database (sent or
+    /// refused), and never heard in a SatNOGS observation. `skips`, when given, counts the
+    /// frames otherwise due that were passed over, and why.
+    ArchiveError framesToSubmit(const SubmitQuery& query, std::vector<FrameToSubmit>& out,
+                                SubmitSkips* skips = nullptr) const;
+
+    /// Keeps a database's answer to a frame sent, replacing an earlier one for that database.
+    ArchiveError recordSubmission(const SubmissionRecord& record);
+
+    /// Every submission kept, in order of the time sent, appended to `out`.
+    ArchiveError submissions(std::vector<SubmissionRecord>& out) const;
 
     /// How many frames and receptions the archive holds.
     ArchiveError counts(std::int64_t& frames, std::int64_t& receptions) const;

@@ -52,16 +52,8 @@ std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClien
             events.progress(listing);
         }
         const std::optional<QUrl> next = nextLink(r.link, url);
-        if (!next || visited.contains(next->toString()))
+        if (!followNext(next, settings.network, visited, events.problem, report.listIncomplete))
             break;
-        if (!sameOrigin(*next, settings.network)) {
-            report.listIncomplete = true;
-            if (events.problem)
-                events.problem("the list's next page is on another host (" +
-                               next->toDisplayString(QUrl::RemoveQuery).toStdString() +
-                               "): not followed, the list is incomplete");
-            break;
-        }
         url = *next;
     }
     return all;

@@ -57,18 +57,23 @@ HttpResult HttpClient::getPage(const QUrl& url, const QByteArray& key) {
     return run(url, key, {});
 }
 
+HttpResult HttpClient::postForm(const QUrl& url, const QByteArray& form) {
+    return run(url, {}, {}, &form);
+}
+
 HttpResult HttpClient::download(const QUrl& url, const QString& path) {
     return run(url, {}, path);
 }
 
-HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString& path) {
+HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString& path,
+                           const QByteArray* form) {
     int failures = 0;
     int throttled = 0;
     std::int64_t backoffMs = kFirstBackoffMs;
     for (;;) {
-        if (path.isEmpty() && pageGate_)
+        if (path.isEmpty() && !form && pageGate_)
             pageGate_();
-        Attempt a = once(url, key, path);
+        Attempt a = once(url, key, path, form);
         if (a.next == Next::Done)
             return a.result;
         if (a.next == Next::Throttled) {
@@ -94,7 +99,8 @@ HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString
     }
 }
 
-HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, const QString& path) {
+HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, const QString& path,
+                                     const QByteArray* form) {
     Attempt a;
     HttpResult& r = a.result;
     QNetworkRequest request(url);
@@ -104,13 +110,16 @@ HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, con
     request.setHeader(QNetworkRequest::UserAgentHeader, "kestavo_cw/" KESTAVO_VERSION);
     if (!key.isEmpty())
         request.setRawHeader("Authorization", "Token " + key);
+    if (form)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     QFile file(path);
     if (!path.isEmpty() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         r.error = "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
         return a;
     }
 
-    std::unique_ptr<QNetworkReply> reply(manager_.get(request));
+    std::unique_ptr<QNetworkReply> reply(form ? manager_.post(request, *form)
+                                              : manager_.get(request));
     QEventLoop loop;
     QTimer stall;
     stall.setSingleShot(true);

@@ -1,5 +1,6 @@
-// Requests to SatNOGS over HTTP, one at a time and waited for: a page of the observation list
-// (with the Network key, redirects refused) or a file downloaded (redirects followed, no key).
+// Requests to SatNOGS over HTTP, one at a time and waited for: a page of a list (with the
+// service's key, redirects refused), a form posted (no key, redirects refused) or a file
+// downloaded (redirects followed, no key).
 // Server errors and stalls are tried again after a growing pause; a 429 is waited out for as
 // long as Retry-After says. Needs a QCoreApplication; nothing here throws.
 #pragma once
@@ -64,6 +65,10 @@ public:
     /// A redirect is an error, not followed (the key must not go where it does not belong).
     HttpResult getPage(const QUrl& url, const QByteArray& key);
 
+    /// POSTs a form (application/x-www-form-urlencoded) with no key, its answer into memory;
+    /// a redirect is an error, not followed (it would turn the POST into a GET). Not gated.
+    HttpResult postForm(const QUrl& url, const QByteArray& form);
+
     /// GETs a file into `path` (created or emptied), following redirects to http or https,
     /// with no key. Ok when a 2xx answer came whole (as long as its Content-Length says).
     HttpResult download(const QUrl& url, const QString& path);
@@ -78,8 +83,10 @@ private:
         std::string why;         ///< for Again: what failed
         std::int64_t waitMs = 0; ///< for Throttled: the wait asked for
     };
-    HttpResult run(const QUrl& url, const QByteArray& key, const QString& path);
-    Attempt once(const QUrl& url, const QByteArray& key, const QString& path);
+    HttpResult run(const QUrl& url, const QByteArray& key, const QString& path,
+                   const QByteArray* form = nullptr);
+    Attempt once(const QUrl& url, const QByteArray& key, const QString& path,
+                 const QByteArray* form);
 
     QNetworkAccessManager manager_;
     int stallTimeoutMs_;

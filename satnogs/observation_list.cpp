@@ -2,6 +2,7 @@
 #include "satnogs/observation_list.h"
 
 #include "archive/utc_time.h"
+#include "satnogs/service_url.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,13 +13,6 @@
 namespace kestavo::satnogs {
 
 namespace {
-
-QString utcText(std::int64_t ms) {
-    // The Network reads whole seconds; a fraction would be refused by older servers.
-    std::string text = archive::formatUtc(ms);
-    text.erase(19);
-    return QString::fromStdString(text + 'Z');
-}
 
 std::optional<std::int64_t> timeOf(const QJsonValue& v) {
     if (!v.isString())
@@ -46,18 +40,14 @@ QUrl linkOf(const QJsonValue& v) {
 } // namespace
 
 QUrl listUrl(const QUrl& network, const ListFilter& filter) {
-    QUrl url = network;
-    QString path = url.path();
-    if (!path.endsWith('/'))
-        path += '/';
-    url.setPath(path + "api/observations/");
+    QUrl url = underRoot(network, "api/observations/");
     QUrlQuery query;
     query.addQueryItem("norad_cat_id", QString::number(filter.noradId));
     query.addQueryItem("transmitter_mode", "CW");
     if (filter.sinceMs)
-        query.addQueryItem("start", utcText(*filter.sinceMs));
+        query.addQueryItem("start", filterTime(*filter.sinceMs));
     if (filter.untilMs)
-        query.addQueryItem("start__lt", utcText(*filter.untilMs));
+        query.addQueryItem("start__lt", filterTime(*filter.untilMs));
     if (filter.station)
         query.addQueryItem("ground_station", QString::number(*filter.station));
     if (!filter.status.empty())
@@ -131,6 +121,20 @@ std::optional<QUrl> nextLink(const QByteArray& linkHeader, const QUrl& pageUrl) 
             return pageUrl.resolved(QUrl(m.captured(1)));
     }
     return std::nullopt;
+}
+
+bool followNext(const std::optional<QUrl>& next, const QUrl& root, const std::set<QString>& visited,
+                const std::function<void(const std::string&)>& problem, bool& incomplete) {
+    if (!next || visited.contains(next->toString()))
+        return false;
+    if (sameOrigin(*next, root))
+        return true;
+    incomplete = true;
+    if (problem)
+        problem("the list's next page is on another host (" +
+                next->toDisplayString(QUrl::RemoveQuery).toStdString() +
+                "): not followed, the list is incomplete");
+    return false;
 }
 
 bool sameOrigin(const QUrl& url, const QUrl& network) {

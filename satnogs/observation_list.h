@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QUrl>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,12 @@ std::optional<std::vector<NetworkObservation>> readPage(const QByteArray& json, 
 /// The rel="next" link of a Link header, resolved against the page's address; empty when
 /// there is none.
 std::optional<QUrl> nextLink(const QByteArray& linkHeader, const QUrl& pageUrl);
+
+/// Whether a list's next page is read: there is one, it was not read before (`visited`), and
+/// it lies on `root`'s scheme, host and port, where the key belongs. A next page elsewhere is
+/// not read: `problem` (when given) is told and `incomplete` set.
+bool followNext(const std::optional<QUrl>& next, const QUrl& root, const std::set<QString>& visited,
+                const std::function<void(const std::string&)>& problem, bool& incomplete);
 
 /// Whether `url` is on the same scheme, host and port as `network`: only such links are
 /// followed, and only such requests carry the Network key.

@@ -1,6 +1,7 @@
 // kestavo_satnogs: fetches one satellite's CW observations from SatNOGS Network, hears the
 // beacon in their audio and files every line heard in the telemetry archive, with the
-// observation and its station as its source.
+// observation and its station as its source; submit and import (their own files) send the
+// operator's frames to SatNOGS DB and read its frames back.
 
 #include "archive/archive_path.h"
 #include "archive/telemetry_archive.h"
@@ -9,6 +10,7 @@
 #include "tools/cli/cli_options.h"
 #include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"
+#include "tools/satnogs_commands.h"
 #include "tools/satnogs_progress.h"
 
 #include <QCoreApplication>
@@ -31,6 +33,8 @@ constexpr std::string_view kUsage =
     "                             [--status good|bad|unknown|failed|future]\n"
     "                             [--network URL] [--jobs N] [--timeout SECONDS]\n"
     "                             [--archive PATH]\n"
+    "       kestavo_satnogs submit ...   (kestavo_satnogs submit --help)\n"
+    "       kestavo_satnogs import ...   (kestavo_satnogs import --help)\n"
     "\n"
     "Lists the satellite's CW observations on SatNOGS Network, downloads the audio of\n"
     "each one not heard before, hears the beacon in it and stores every line heard in\n"
@@ -72,20 +76,11 @@ constexpr std::string_view kUsage =
     "observations are left to be tried again (their audio could not be fetched or\n"
     "heard, or the list was not read to its end).\n";
 
-/// The exit status of a run that left observations to be tried again.
-constexpr int kLeftForNextRun = 4;
-
 /// The Network's public address.
 constexpr const char* kDefaultNetwork = "https://network.satnogs.org";
 
 /// The most observations heard at once: far more threads than cores only costs memory.
 constexpr int kMostJobs = 64;
-
-/// The longest --timeout (seconds): an hour without a byte is a connection gone.
-constexpr double kLongestTimeoutSeconds = 3600;
-
-/// The highest NORAD catalogue number taken: the catalogue has nine digits' room.
-constexpr int kHighestNorad = 999'999'999;
 
 enum OptionId {
     Help,
@@ -120,16 +115,6 @@ int usageError(std::string_view message) {
     return cli::usageError("kestavo_satnogs", kUsage, message);
 }
 
-// The Network's root from --network: an http or https address with a host, nothing after
-// its path.
-std::optional<QUrl> networkRoot(std::string_view text) {
-    const QUrl url(QString::fromUtf8(text.data(), qsizetype(text.size())), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||
-        url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 // The Network key from the environment; blanks around it are not part of it.
 QByteArray networkKey() {
     const char* key = std::getenv("SATNOGS_NETWORK_TOKEN");
@@ -140,6 +125,10 @@ QByteArray networkKey() {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    if (argc > 1 && std::string_view(argv[1]) == "submit")
+        return submitCommand(argc - 1, argv + 1);
+    if (argc > 1 && std::string_view(argv[1]) == "import")
+        return importCommand(argc - 1, argv + 1);
 
     satnogs::FetchSettings settings;
     settings.network = QUrl(kDefaultNetwork);
@@ -159,19 +148,16 @@ int main(int argc, char** argv) {
         case Version:
             return cli::printed("kestavo_satnogs " KESTAVO_VERSION "\n");
         case Norad:
-            if (const auto n = cli::wholeNumberIn(arg.value, 1, kHighestNorad))
-                settings.filter.noradId = *n;
-            else
-                return usageError(cli::needs(arg, "a NORAD catalogue number"));
+            if (const std::string e = readNorad(arg, settings.filter.noradId); !e.empty())
+                return usageError(e);
             break;
         case Since:
-        case Until: {
-            const auto t = cli::utcTime(arg.value);
-            if (!t)
-                return usageError(cli::needs(arg, cli::kUtcTimeNeeded));
-            (arg.id == Since ? settings.filter.sinceMs : settings.filter.untilMs) = *t;
+        case Until:
+            if (const std::string e = readTime(arg, arg.id == Since ? settings.filter.sinceMs
+                                                                    : settings.filter.untilMs);
+                !e.empty())
+                return usageError(e);
             break;
-        }
         case Station:
             if (const auto n = cli::wholeNumberIn(arg.value, 1, std::numeric_limits<int>::max()))
                 settings.filter.station = *n;
@@ -185,11 +171,8 @@ int main(int argc, char** argv) {
             settings.filter.status = arg.value;
             break;
         case Network:
-            if (const auto url = networkRoot(arg.value))
-                settings.network = *url;
-            else
-                return usageError(cli::needs(arg, "an http or https address such as " +
-                                                      std::string(kDefaultNetwork)));
+            if (const std::string e = readRoot(arg, settings.network, kDefaultNetwork); !e.empty())
+                return usageError(e);
             break;
         case Jobs:
             if (const auto n = cli::wholeNumberIn(arg.value, 1, kMostJobs))
@@ -198,10 +181,8 @@ int main(int argc, char** argv) {
                 return usageError(cli::needs(arg, cli::numberFromTo(1, kMostJobs)));
             break;
         case Timeout:
-            if (const auto s = cli::numberIn(arg.value, 1, kLongestTimeoutSeconds))
-                settings.stallTimeoutMs = static_cast<int>(*s * 1000);
-            else
-                return usageError(cli::needs(arg, cli::numberFromTo(1, kLongestTimeoutSeconds)));
+            if (const std::string e = readTimeout(arg, settings.stallTimeoutMs); !e.empty())
+                return usageError(e);
             break;
         case Archive:
             archivePath = arg.value;
@@ -211,12 +192,11 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty())
         return usageError(parsed.error);
     if (!fetch)
-        return usageError("no command given (fetch)");
-    if (settings.filter.noradId == 0)
-        return usageError("fetch needs --norad");
-    if (settings.filter.sinceMs && settings.filter.untilMs &&
-        *settings.filter.untilMs <= *settings.filter.sinceMs)
-        return usageError("--until must come after --since");
+        return usageError("no command given (fetch, submit or import)");
+    if (const std::string e = lackOrClash("fetch", settings.filter.noradId, settings.filter.sinceMs,
+                                          settings.filter.untilMs);
+        !e.empty())
+        return usageError(e);
 
     QCoreApplication app(argc, argv);
     settings.key = networkKey();

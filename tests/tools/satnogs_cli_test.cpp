@@ -1,6 +1,6 @@
 // kestavo_satnogs's command line, before any request is made: help and version, each wrong
-// option refused with exit status 2 and why, an archive that cannot be opened, and output
-// that cannot be written.
+// option of fetch, submit and import refused with exit status 2 and why, an archive that cannot be
+// opened, and output that cannot be written.
 #include "tests/run_program.h"
 
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ TEST(SatnogsCli, WrongCommandLinesAreRefusedWithWhy) {
         QStringList args;
         const char* says;
     } cases[] = {
-        {{}, "no command given (fetch)"},
+        {{}, "no command given (fetch, submit or import)"},
         {{"fetch"}, "fetch needs --norad"},
         {{"get", "--norad", "5"}, "unknown command 'get'"},
         {{"fetch", "fetch", "--norad", "5"}, "unknown command 'fetch'"},
@@ -63,6 +63,47 @@ TEST(SatnogsCli, WrongCommandLinesAreRefusedWithWhy) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(firstLine(r.err), QStringLiteral("kestavo_satnogs: ") + c.says);
         EXPECT_TRUE(r.err.contains("usage: kestavo_satnogs fetch"));
+    }
+}
+
+TEST(SatnogsCli, SubmitAndImportHaveTheirOwnHelpAndRefuseWrongOptionsWithWhy) {
+    for (const char* command : {"submit", "import"}) {
+        const Result help = runProgram(kProgram, {command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.startsWith(
+            QStringLiteral("usage: kestavo_satnogs %1 --norad N").arg(QLatin1String(command))));
+    }
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{"submit"}, "submit needs --norad"},
+        {{"submit", "--norad", "5", "--lat", "91"},
+         "--lat needs decimal degrees from -90 to 90, not '91'"},
+        {{"submit", "--norad", "5", "--lon", "-181"},
+         "--lon needs decimal degrees from -180 to 180, not '-181'"},
+        {{"submit", "--norad", "5", "--callsign", QString(46, 'Q')},
+         "--callsign needs a callsign of 1 to 45 characters, no blanks, not "
+         "'QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ'"},
+        {{"submit", "--norad", "5", "--db", "https://db.satnogs.org/#top"},
+         "--db needs an http or https address such as https://db.satnogs.org, not "
+         "'https://db.satnogs.org/#top'"},
+        {{"submit", "--norad", "5", "--since", "2024-05-02", "--until", "2024-05-01"},
+         "--until must come after --since"},
+        {{"submit", "--norad", "5", "--token", "x"}, "unknown option '--token'"},
+        {{"import"}, "import needs --norad"},
+        {{"import", "--norad", "5", "--interval", "-1"},
+         "--interval needs a number from 0 to 3600, not '-1'"},
+        {{"import", "--norad", "5", "now"}, "unexpected 'now'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runProgram(kProgram, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        const QString command = c.args[0];
+        EXPECT_EQ(firstLine(r.err), "kestavo_satnogs " + command + ": " + c.says);
+        EXPECT_TRUE(r.err.contains("usage: kestavo_satnogs " + command));
     }
 }
 

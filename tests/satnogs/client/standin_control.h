@@ -30,6 +30,7 @@ public:
     QString url() const { return info_["url"].toString(); }
     int refusedPort() const { return info_["refused_port"].toInt(); }
     QString networkToken() const { return info_["network_token"].toString(); }
+    QString dbToken() const { return info_["db_token"].toString(); }
 
     /// Sends a control request; the test fails unless it succeeds.
     QByteArray control(const QByteArray& method, const QString& path, const QByteArray& body = {}) {
@@ -58,6 +59,10 @@ public:
         control("POST", "/_standin/faults", QJsonDocument(fault).toJson());
     }
     void clearFaults() { control("DELETE", "/_standin/faults"); }
+    /// Loads frames for SatNOGS DB to serve.
+    void telemetry(const QJsonArray& frames) {
+        control("POST", "/_standin/telemetry", QJsonDocument(frames).toJson());
+    }
     /// Every request received since the last reset, oldest first.
     QJsonArray requests() {
         return QJsonDocument::fromJson(control("GET", "/_standin/requests")).array();

@@ -1,0 +1,18 @@
+// Addresses on a SatNOGS service: a path under the service's root, and a UTC time as the
+// services' filters read it.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+
+namespace kestavo::satnogs {
+
+/// `path` (such as "api/telemetry/") under `root`, whatever the root's own path ends in.
+QUrl underRoot(const QUrl& root, const QString& path);
+
+/// "2025-12-20T07:03:55Z": whole seconds, as a filter reads them (a fraction would be refused
+/// by older servers).
+QString filterTime(std::int64_t ms);
+
+} // namespace kestavo::satnogs

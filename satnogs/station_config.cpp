@@ -1,0 +1,96 @@
+// Reading satnogs.ini, line by line.
+#include "satnogs/station_config.h"
+
+#include "archive/archive_path.h"
+
+#include <QFile>
+#include <QString>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace kestavo::satnogs {
+
+namespace {
+
+/// The permission bits of group and others: any of them set lets someone other than the
+/// owner read (or change) the file, and a key must be the owner's alone.
+constexpr mode_t kGroupAndOthers = 077;
+
+std::optional<double> degrees(const QString& text, double limit) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) && std::fabs(v) <= limit ? std::optional<double>(v)
+                                                           : std::nullopt;
+}
+
+} // namespace
+
+std::string defaultConfigPath() {
+    return archive::xdgPath("XDG_CONFIG_HOME", ".config", "kestavo_cw/satnogs.ini");
+}
+
+bool readStationConfig(const std::string& path, StationConfig& out, std::string& error) {
+    out = {};
+    QFile file(QString::fromStdString(path));
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "cannot read " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const std::string at = path + " line " + std::to_string(number);
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';') ||
+            line.compare("[satnogs]", Qt::CaseInsensitive) == 0)
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0) {
+            error = at + ": not a setting (name = value)";
+            return false;
+        }
+        const QString name = line.left(eq).trimmed().toLower();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (name == "callsign") {
+            out.callsign = value.toStdString();
+        } else if (name == "latitude" || name == "longitude") {
+            const bool lat = name == "latitude";
+            const auto v = degrees(value, lat ? 90 : 180);
+            if (!v) {
+                error = at + ": " + name.toStdString() + " needs decimal degrees from " +
+                        (lat ? "-90 to 90" : "-180 to 180");
+                return false;
+            }
+            (lat ? out.latitude : out.longitude) = v;
+        } else if (name == "token") {
+            out.token = value.toUtf8();
+        } else {
+            error = at + ": unknown setting '" + name.toStdString() +
+                    "' (callsign, latitude, longitude or token)";
+            return false;
+        }
+    }
+    if (!out.token.isEmpty()) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        if ((st.st_mode & kGroupAndOthers) != 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            error = path + " holds a SatNOGS DB key but others may read it (mode " + mode +
+                    "): make it yours alone with chmod 600 " + path;
+            out = {};
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kestavo::satnogs

@@ -1,0 +1,31 @@
+// The operator's SatNOGS settings in satnogs.ini: the callsign and position that frames are
+// submitted under, and the SatNOGS DB API key. A file holding a key is read only when no one
+// but its owner may read it.
+#pragma once
+
+#include <QByteArray>
+#include <optional>
+#include <string>
+
+namespace kestavo::satnogs {
+
+/// What satnogs.ini holds; each setting absent when the file does not give it.
+struct StationConfig {
+    std::string callsign;
+    std::optional<double> latitude;  ///< decimal degrees, north positive
+    std::optional<double> longitude; ///< decimal degrees, east positive
+    QByteArray token;                ///< the SatNOGS DB API key; empty for none
+};
+
+/// $XDG_CONFIG_HOME/kestavo_cw/satnogs.ini, or ~/.config/kestavo_cw/satnogs.ini when that
+/// variable is unset or not absolute; empty when neither it nor HOME gives a folder.
+std::string defaultConfigPath();
+
+/// Reads `path`: lines "name = value" (callsign, latitude, longitude, token), blank lines,
+/// comments starting with '#' or ';' and a "[satnogs]" heading. A missing file gives empty
+/// settings. False, with `error` saying why in one line (never quoting the key), for a line
+/// that is none of these, a value out of range, a file that cannot be read, or a file holding
+/// a key that its group or others may read.
+bool readStationConfig(const std::string& path, StationConfig& out, std::string& error);
+
+} // namespace kestavo::satnogs
