@@ -1,8 +1,10 @@
-// Drawing the history chart: each channel's points decimated to the view's pixel columns,
-// UTC ticks on the time axis, a y axis per channel, red points beyond the limits.
+// Drawing the history chart: each channel's points decimated to the view's pixel columns and
+// split into a segment per run between gaps, UTC ticks on the time axis, a y axis per channel,
+// red points beyond the limits.
 #include "app/history/history_chart.h"
 
 #include "app/models/chart_decimation.h"
+#include "app/models/chart_gaps.h"
 #include "panel/table/channel_table.h"
 
 #include <QCategoryAxis>
@@ -55,6 +57,11 @@ QList<QPointF> toQPoints(const std::vector<ChannelPoint>& points) {
 struct HistoryChart::Plot {
     std::vector<ChannelPoint> points;
     QLineSeries* line = nullptr;
+    /// The segments after the first (same colour, out of the legend); those beyond the
+    /// segments drawn now are kept empty for the next redraw.
+    std::vector<QLineSeries*> more;
+    std::size_t drawn = 0;               // segments drawn now, the first included
+    std::int64_t gapMs = kMinChartGapMs; // chartGapMs() of the points
     QScatterSeries* outside = nullptr;
     QValueAxis* axis = nullptr;
     std::optional<YRange> fixed;
@@ -87,6 +94,7 @@ void HistoryChart::setPoints(int channel, std::vector<ChannelPoint> points) {
     auto [it, added] = plots_.try_emplace(channel);
     Plot& plot = it->second;
     plot.points = std::move(points);
+    plot.gapMs = chartGapMs(plot.points);
     if (added) {
         QChart* c = chart();
         QColor color = kLineColors[0];
@@ -139,6 +147,7 @@ void HistoryChart::appendPoints(int channel, std::span<const ChannelPoint> point
     for (const ChannelPoint& p : points)
         if (held.empty() || p.timeMs >= held.back().timeMs)
             held.push_back(p);
+    it->second.gapMs = chartGapMs(held);
     redraw();
 }
 
@@ -149,6 +158,7 @@ void HistoryChart::dropBefore(std::int64_t ms) {
                                                 [](const ChannelPoint& p, std::int64_t t) {
                                                     return p.timeMs < t;
                                                 }));
+        plot.gapMs = chartGapMs(pts);
     }
     redraw();
 }
@@ -161,6 +171,10 @@ void HistoryChart::removeChannel(int channel) {
     Plot& plot = it->second;
     c->removeSeries(plot.line);
     c->removeSeries(plot.outside);
+    for (QLineSeries* s : plot.more) {
+        c->removeSeries(s);
+        delete s;
+    }
     c->removeAxis(plot.axis);
     delete plot.line;
     delete plot.outside;
@@ -239,6 +253,35 @@ QValueAxis* HistoryChart::valueAxis(int channel) const {
 QLineSeries* HistoryChart::line(int channel) const {
     const auto it = plots_.find(channel);
     return it == plots_.end() ? nullptr : it->second.line;
+}
+
+std::vector<QLineSeries*> HistoryChart::lineSegments(int channel) const {
+    const auto it = plots_.find(channel);
+    if (it == plots_.end())
+        return {};
+    const Plot& plot = it->second;
+    std::vector<QLineSeries*> out;
+    for (std::size_t i = 0; i < plot.drawn; ++i)
+        out.push_back(i == 0 ? plot.line : plot.more[i - 1]);
+    return out;
+}
+
+QLineSeries* HistoryChart::segmentSeries(Plot& plot, std::size_t index) {
+    if (index == 0)
+        return plot.line;
+    while (plot.more.size() < index) {
+        auto* s = new QLineSeries;
+        s->setName(plot.line->name());
+        s->setColor(plot.line->color());
+        QChart* c = chart();
+        c->addSeries(s);
+        for (QLegendMarker* m : c->legend()->markers(s))
+            m->setVisible(false);
+        s->attachAxis(timeAxis_);
+        s->attachAxis(plot.axis);
+        plot.more.push_back(s);
+    }
+    return plot.more[index - 1];
 }
 
 QScatterSeries* HistoryChart::outsidePoints(int channel) const {
@@ -326,17 +369,26 @@ void HistoryChart::redraw() {
 }
 
 void HistoryChart::redrawPlot(int channel, Plot& plot, int columns) {
-    const std::vector<ChannelPoint> shown = visiblePoints(plot.points, fromMs_, toMs_, columns);
-    plot.line->replace(toQPoints(shown));
+    const std::vector<std::vector<ChannelPoint>> segments =
+        drawnSegments(plot.points, plot.gapMs, fromMs_, toMs_, columns);
+    plot.drawn = segments.size();
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        segmentSeries(plot, i)->replace(toQPoints(segments[i]));
+    if (segments.empty())
+        plot.line->clear();
+    for (std::size_t i = std::max<std::size_t>(segments.size(), 1); i <= plot.more.size(); ++i)
+        plot.more[i - 1]->clear();
     std::vector<ChannelPoint> outside;
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (const ChannelPoint& p : shown) {
-        if (outsideLimits(limits_, channel, p.value))
-            outside.push_back(p);
-        if (p.timeMs >= fromMs_ && p.timeMs <= toMs_) {
-            low = std::min(low, p.value);
-            high = std::max(high, p.value);
+    for (const std::vector<ChannelPoint>& shown : segments) {
+        for (const ChannelPoint& p : shown) {
+            if (outsideLimits(limits_, channel, p.value))
+                outside.push_back(p);
+            if (p.timeMs >= fromMs_ && p.timeMs <= toMs_) {
+                low = std::min(low, p.value);
+                high = std::max(high, p.value);
+            }
         }
     }
     plot.outside->replace(toQPoints(outside));
@@ -344,11 +396,13 @@ void HistoryChart::redrawPlot(int channel, Plot& plot, int columns) {
         plot.axis->setRange(plot.fixed->low, plot.fixed->high);
         return;
     }
-    // Zoomed into a gap between two points: the range of the line that crosses the view.
+    // Zoomed into a gap between two points of a run: the range of the line that crosses.
     if (low > high) {
-        for (const ChannelPoint& p : shown) {
-            low = std::min(low, p.value);
-            high = std::max(high, p.value);
+        for (const std::vector<ChannelPoint>& shown : segments) {
+            for (const ChannelPoint& p : shown) {
+                low = std::min(low, p.value);
+                high = std::max(high, p.value);
+            }
         }
     }
     if (low > high) {
@@ -360,5 +414,6 @@ void HistoryChart::redrawPlot(int channel, Plot& plot, int columns) {
         spread > 0 ? spread * kAutoYMargin : std::max(std::abs(low) * kAutoYMargin, 1.0);
     plot.axis->setRange(low - margin, high + margin);
 }
+
 
 } // namespace kestavo

@@ -1,6 +1,7 @@
 // The telemetry history window on its real widgets, over an archive in a temporary folder:
 // the latest values and their times, the chart's zoom, drag and y range, values beyond the
-// limits in red, the CSV of the span shown, and what refresh() brings in.
+// limits in red, the CSV of the span shown, what refresh() brings in, and the line broken
+// between passes.
 #include "app/history/history_chart.h"
 #include "app/history/history_csv.h"
 #include "app/history/history_window.h"
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 #include <QValueAxis>
 #include <QWheelEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -89,8 +91,9 @@ protected:
 
     static std::vector<std::int64_t> plottedTimes(HistoryWindow& w, int channel) {
         std::vector<std::int64_t> out;
-        for (const QPointF& p : w.chart()->line(channel)->points())
-            out.push_back(static_cast<std::int64_t>(p.x()));
+        for (QLineSeries* segment : w.chart()->lineSegments(channel))
+            for (const QPointF& p : segment->points())
+                out.push_back(static_cast<std::int64_t>(p.x()));
         return out;
     }
 
@@ -198,6 +201,33 @@ TEST_F(HistoryWindowTest, RangesSelectTheLastPassTheLastDayOrEverything) {
     add(as2(secondPass + 100 * kMinute, 4.0));
     w->refresh();
     EXPECT_EQ(pointTimes(), std::vector<std::int64_t>{secondPass + 100 * kMinute});
+}
+
+TEST_F(HistoryWindowTest, TheLineBreaksBetweenPasses) {
+    // Three passes hours apart, and one fade of a minute and a half inside the first.
+    const std::int64_t passes[] = {kNoon, kNoon + 3 * 60 * kMinute, kNoon + 6 * 60 * kMinute};
+    for (std::int64_t start : passes)
+        for (int i = 0; i < 20; ++i)
+            if (start != kNoon || i < 8 || i > 11)
+                add(as2(start + i * 20'000, 3.71 + 0.013 * i));
+    auto w = open(passes[2] + 30 * kMinute);
+    w->setChannelPlotted(kBatteryVolt, true);
+    w->setRange(HistoryRange::Everything);
+    const std::vector<QLineSeries*> segments = w->chart()->lineSegments(kBatteryVolt);
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[0], w->chart()->line(kBatteryVolt));
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const QList<QPointF> points = segments[i]->points();
+        ASSERT_FALSE(points.isEmpty());
+        EXPECT_EQ(static_cast<std::int64_t>(points.front().x()), passes[i]);
+        EXPECT_LT(static_cast<std::int64_t>(points.back().x()), passes[i] + 10 * kMinute);
+        EXPECT_EQ(segments[i]->color(), segments[0]->color());
+    }
+    // Zoomed onto the second pass alone: one segment, the others emptied.
+    w->chart()->setView(passes[1] - kMinute, passes[1] + 10 * kMinute);
+    ASSERT_EQ(w->chart()->lineSegments(kBatteryVolt).size(), 1u);
+    EXPECT_EQ(static_cast<std::int64_t>(w->chart()->line(kBatteryVolt)->points().front().x()),
+              passes[1]);
 }
 
 TEST_F(HistoryWindowTest, WheelZoomNarrowsTheTimeAxisAndDragMovesIt) {
