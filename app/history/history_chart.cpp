@@ -1,10 +1,11 @@
 // Drawing the history chart: each channel's points decimated to the view's pixel columns and
-// split into a segment per run between gaps, UTC ticks on the time axis, a y axis per channel,
-// red points beyond the limits.
+// split into a segment per run between gaps, UTC ticks on the time axis, a y axis per channel
+// on round numbers, red points beyond the limits.
 #include "app/history/history_chart.h"
 
 #include "app/models/chart_decimation.h"
 #include "app/models/chart_gaps.h"
+#include "app/models/nice_scale.h"
 #include "panel/table/channel_table.h"
 
 #include <QCategoryAxis>
@@ -40,6 +41,10 @@ constexpr double kAutoYMargin = 0.05;
 
 // One wheel notch in QWheelEvent's angle units (eighths of a degree).
 constexpr double kWheelNotch = 120.0;
+
+// Room one value label takes up the y axis (pixels): a line of text and the space between
+// two, so at most one tick per this many pixels.
+constexpr int kValueTickPixels = 40;
 
 // Size of the red points (pixels): larger than the line, so a single one stands out.
 constexpr double kOutsideMarkerPixels = 7.0;
@@ -392,10 +397,8 @@ void HistoryChart::redrawPlot(int channel, Plot& plot, int columns) {
         }
     }
     plot.outside->replace(toQPoints(outside));
-    if (plot.fixed) {
-        plot.axis->setRange(plot.fixed->low, plot.fixed->high);
-        return;
-    }
+    if (plot.fixed)
+        return setValueAxis(plot, plot.fixed->low, plot.fixed->high, true);
     // Zoomed into a gap between two points of a run: the range of the line that crosses.
     if (low > high) {
         for (const std::vector<ChannelPoint>& shown : segments) {
@@ -412,8 +415,20 @@ void HistoryChart::redrawPlot(int channel, Plot& plot, int columns) {
     const double spread = high - low;
     const double margin =
         spread > 0 ? spread * kAutoYMargin : std::max(std::abs(low) * kAutoYMargin, 1.0);
-    plot.axis->setRange(low - margin, high + margin);
+    setValueAxis(plot, low - margin, high + margin, false);
 }
 
+void HistoryChart::setValueAxis(Plot& plot, double low, double high, bool fixed) {
+    const int maxTicks =
+        std::max(2, static_cast<int>(chart()->plotArea().height()) / kValueTickPixels);
+    const NiceScale scale =
+        fixed ? niceTicksWithin(low, high, maxTicks) : niceScale(low, high, maxTicks);
+    plot.axis->setRange(scale.low, scale.high);
+    // Ticks on the step's multiples: on the ends of an automatic range, inside a fixed one.
+    plot.axis->setTickType(QValueAxis::TicksDynamic);
+    plot.axis->setTickAnchor(0.0);
+    plot.axis->setTickInterval(scale.step);
+    plot.axis->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals));
+}
 
 } // namespace kestavo

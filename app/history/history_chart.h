@@ -1,6 +1,6 @@
 // The telemetry history window's chart: channels against UTC time, each on a y axis of its
-// own, drawn decimated to the pixel columns and broken between passes, with wheel zoom and drag
-// along the time axis.
+// own labelled with round numbers, drawn decimated to the pixel columns and broken between
+// passes, with wheel zoom and drag along the time axis.
 #pragma once
 
 #include "app/models/channel_limits.h"
@@ -97,6 +97,7 @@ private:
     void redraw();
     void redrawPlot(int channel, Plot& plot, int columns);
     void setTimeTicks();
+    void setValueAxis(Plot& plot, double low, double high, bool fixed);
     QLineSeries* segmentSeries(Plot& plot, std::size_t index);
     std::int64_t timeAtX(double x) const;
 

@@ -1,7 +1,7 @@
 // The telemetry history window on its real widgets, over an archive in a temporary folder:
 // the latest values and their times, the chart's zoom, drag and y range, values beyond the
-// limits in red, the CSV of the span shown, what refresh() brings in, and the line broken
-// between passes.
+// limits in red, the CSV of the span shown, what refresh() brings in, the line broken between
+// passes and the value axis on round numbers.
 #include "app/history/history_chart.h"
 #include "app/history/history_csv.h"
 #include "app/history/history_window.h"
@@ -203,7 +203,7 @@ TEST_F(HistoryWindowTest, RangesSelectTheLastPassTheLastDayOrEverything) {
     EXPECT_EQ(pointTimes(), std::vector<std::int64_t>{secondPass + 100 * kMinute});
 }
 
-TEST_F(HistoryWindowTest, TheLineBreaksBetweenPasses) {
+TEST_F(HistoryWindowTest, TheLineBreaksBetweenPassesAndTheValueAxisIsRound) {
     // Three passes hours apart, and one fade of a minute and a half inside the first.
     const std::int64_t passes[] = {kNoon, kNoon + 3 * 60 * kMinute, kNoon + 6 * 60 * kMinute};
     for (std::int64_t start : passes)
@@ -228,6 +228,23 @@ TEST_F(HistoryWindowTest, TheLineBreaksBetweenPasses) {
     ASSERT_EQ(w->chart()->lineSegments(kBatteryVolt).size(), 1u);
     EXPECT_EQ(static_cast<std::int64_t>(w->chart()->line(kBatteryVolt)->points().front().x()),
               passes[1]);
+
+    // The automatic range ends on whole round steps, with ticks on them.
+    for (int height : {300, 700}) {
+        w->chart()->resize(600, height);
+        w->chart()->setView(passes[0], passes[2] + 10 * kMinute);
+        const QValueAxis* axis = w->chart()->valueAxis(kBatteryVolt);
+        const double step = axis->tickInterval();
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        EXPECT_TRUE(std::set<double>({1, 2, 2.5, 5}).contains(std::round(mantissa * 10) / 10))
+            << step;
+        EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_EQ(axis->tickAnchor(), 0.0);
+        EXPECT_NEAR(std::remainder(axis->min(), step), 0.0, step * 1e-6) << axis->min();
+        EXPECT_NEAR(std::remainder(axis->max(), step), 0.0, step * 1e-6) << axis->max();
+        EXPECT_LE(axis->min(), 3.71);
+        EXPECT_GE(axis->max(), 3.71 + 0.013 * 19);
+    }
 }
 
 TEST_F(HistoryWindowTest, WheelZoomNarrowsTheTimeAxisAndDragMovesIt) {

@@ -1,5 +1,7 @@
-// What the history chart draws without widgets: its line broken between passes.
+// What the history chart draws without widgets: its line broken between passes, and its value
+// axis on round numbers.
 #include "app/models/chart_gaps.h"
+#include "app/models/nice_scale.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -99,4 +101,58 @@ TEST(ChartGaps, DrawnSegmentsNeverCrossAPassGap) {
     // Zoomed out so far that a pass fits in a pixel column: still apart.
     EXPECT_EQ(drawnSegments(points, gap, 0, 30 * 24 * kHour, 100).size(), 3u);
     EXPECT_TRUE(drawnSegments({}, gap, 0, kHour, 100).empty());
+}
+
+TEST(NiceScale, StepsAreOneTwoTwoAndAHalfOrFiveTimesAPowerOfTen) {
+    const std::pair<double, double> steps[] = {
+        {1, 1},     {1.1, 2},     {2, 2},        {2.1, 2.5},   {2.5, 2.5},
+        {2.6, 5},   {5.1, 10},    {0.03, 0.05},  {0.21, 0.25}, {730, 1000},
+        {120, 200}, {1e-7, 1e-7}, {0.0999, 0.1}, {0, 1},       {-3, 1},
+    };
+    for (const auto& [rough, nice] : steps)
+        EXPECT_DOUBLE_EQ(niceStep(rough), nice) << rough;
+}
+
+TEST(NiceScale, EndsOnWholeStepsWithinTheTicksAllowed) {
+    struct Case {
+        double low, high;
+        int maxTicks;
+        double wantLow, wantHigh, wantStep;
+        int decimals;
+    };
+    const Case cases[] = {
+        {0.3, 9.7, 11, 0, 10, 1, 0},
+        {0.3, 9.7, 6, 0, 10, 2, 0},
+        {0.3, 9.7, 5, 0, 10, 2.5, 1},
+        {-3.2, 4.1, 8, -4, 6, 2, 0}, // 1 would need 10 ticks
+        {12.31, 12.39, 6, 12.3, 12.4, 0.02, 2},
+        {-48.0, -41.5, 8, -48, -41, 1, 0},
+        {1000, 87000, 6, 0, 100000, 20000, 0},
+        {3.3, 3.3, 5, 2.75, 3.75, 0.25, 2}, // flat: ±10 % about the value, on round ends
+        {0, 0, 5, -1, 1, 0.5, 1},           // flat at zero: ±1
+        {9.7, 0.3, 11, 0, 10, 1, 0},        // reversed
+    };
+    for (const Case& c : cases) {
+        const NiceScale s = niceScale(c.low, c.high, c.maxTicks);
+        SCOPED_TRACE(testing::Message() << c.low << " to " << c.high << " in " << c.maxTicks);
+        EXPECT_NEAR(s.low, c.wantLow, 1e-9);
+        EXPECT_NEAR(s.high, c.wantHigh, 1e-9);
+        EXPECT_DOUBLE_EQ(s.step, c.wantStep);
+        EXPECT_EQ(s.decimals, c.decimals);
+        EXPECT_LE(s.ticks(), c.maxTicks);
+        EXPECT_LE(s.low, std::min(c.low, c.high));
+        EXPECT_GE(s.high, std::max(c.low, c.high));
+    }
+}
+
+TEST(NiceScale, NonFiniteAndFixedRanges) {
+    const NiceScale bad = niceScale(NAN, 3, 5);
+    EXPECT_EQ(bad.low, 0);
+    EXPECT_EQ(bad.high, 1);
+    EXPECT_EQ(niceScale(0, INFINITY, 5).high, 1);
+    // A fixed range keeps its ends; the step is the round one.
+    const NiceScale fixed = niceTicksWithin(0.3, 9.7, 11);
+    EXPECT_EQ(fixed.low, 0.3);
+    EXPECT_EQ(fixed.high, 9.7);
+    EXPECT_EQ(fixed.step, 1);
 }
