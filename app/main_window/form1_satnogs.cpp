@@ -4,11 +4,11 @@
 #include "app/main_window/form1.h"
 #include "app/main_window/satnogs_fetch.h"
 #include "app/models/fetch_text.h"
+#include "app/models/user_settings.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QProgressDialog>
-#include <QSettings>
 
 namespace kestavo {
 
@@ -16,11 +16,6 @@ namespace {
 
 // Where the satellite's NORAD id is remembered, in the user's own settings.
 const char* const kNoradKey = "satnogs/norad";
-
-QSettings userSettings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kestavo_cw"),
-                     QStringLiteral("kestavo_cw"));
-}
 
 } // namespace
 
