@@ -1,8 +1,11 @@
-// Drawing the history chart: each channel's points decimated to the view's pixel columns,
-// UTC ticks on the time axis, a y axis per channel, red points beyond the limits.
+// Drawing the history chart: each channel's points decimated to the view's pixel columns and
+// split into a segment per run between gaps, UTC ticks on the time axis, a y axis per channel
+// on round numbers, red points beyond the limits.
 #include "app/history/history_chart.h"
 
 #include "app/models/chart_decimation.h"
+#include "app/models/chart_gaps.h"
+#include "app/models/nice_scale.h"
 #include "panel/table/channel_table.h"
 
 #include <QCategoryAxis>
@@ -39,6 +42,10 @@ constexpr double kAutoYMargin = 0.05;
 // One wheel notch in QWheelEvent's angle units (eighths of a degree).
 constexpr double kWheelNotch = 120.0;
 
+// Room one value label takes up the y axis (pixels): a line of text and the space between
+// two, so at most one tick per this many pixels.
+constexpr int kValueTickPixels = 40;
+
 // Size of the red points (pixels): larger than the line, so a single one stands out.
 constexpr double kOutsideMarkerPixels = 7.0;
 
@@ -55,6 +62,11 @@ QList<QPointF> toQPoints(const std::vector<ChannelPoint>& points) {
 struct HistoryChart::Plot {
     std::vector<ChannelPoint> points;
     QLineSeries* line = nullptr;
+    /// The segments after the first (same colour, out of the legend); those beyond the
+    /// segments drawn now are kept empty for the next redraw.
+    std::vector<QLineSeries*> more;
+    std::size_t drawn = 0;               // segments drawn now, the first included
+    std::int64_t gapMs = kMinChartGapMs; // chartGapMs() of the points
     QScatterSeries* outside = nullptr;
     QValueAxis* axis = nullptr;
     std::optional<YRange> fixed;
@@ -87,6 +99,7 @@ void HistoryChart::setPoints(int channel, std::vector<ChannelPoint> points) {
     auto [it, added] = plots_.try_emplace(channel);
     Plot& plot = it->second;
     plot.points = std::move(points);
+    plot.gapMs = chartGapMs(plot.points);
     if (added) {
         QChart* c = chart();
         QColor color = kLineColors[0];
@@ -139,6 +152,7 @@ void HistoryChart::appendPoints(int channel, std::span<const ChannelPoint> point
     for (const ChannelPoint& p : points)
         if (held.empty() || p.timeMs >= held.back().timeMs)
             held.push_back(p);
+    it->second.gapMs = chartGapMs(held);
     redraw();
 }
 
@@ -149,6 +163,7 @@ void HistoryChart::dropBefore(std::int64_t ms) {
                                                 [](const ChannelPoint& p, std::int64_t t) {
                                                     return p.timeMs < t;
                                                 }));
+        plot.gapMs = chartGapMs(pts);
     }
     redraw();
 }
@@ -161,6 +176,10 @@ void HistoryChart::removeChannel(int channel) {
     Plot& plot = it->second;
     c->removeSeries(plot.line);
     c->removeSeries(plot.outside);
+    for (QLineSeries* s : plot.more) {
+        c->removeSeries(s);
+        delete s;
+    }
     c->removeAxis(plot.axis);
     delete plot.line;
     delete plot.outside;
@@ -239,6 +258,35 @@ QValueAxis* HistoryChart::valueAxis(int channel) const {
 QLineSeries* HistoryChart::line(int channel) const {
     const auto it = plots_.find(channel);
     return it == plots_.end() ? nullptr : it->second.line;
+}
+
+std::vector<QLineSeries*> HistoryChart::lineSegments(int channel) const {
+    const auto it = plots_.find(channel);
+    if (it == plots_.end())
+        return {};
+    const Plot& plot = it->second;
+    std::vector<QLineSeries*> out;
+    for (std::size_t i = 0; i < plot.drawn; ++i)
+        out.push_back(i == 0 ? plot.line : plot.more[i - 1]);
+    return out;
+}
+
+QLineSeries* HistoryChart::segmentSeries(Plot& plot, std::size_t index) {
+    if (index == 0)
+        return plot.line;
+    while (plot.more.size() < index) {
+        auto* s = new QLineSeries;
+        s->setName(plot.line->name());
+        s->setColor(plot.line->color());
+        QChart* c = chart();
+        c->addSeries(s);
+        for (QLegendMarker* m : c->legend()->markers(s))
+            m->setVisible(false);
+        s->attachAxis(timeAxis_);
+        s->attachAxis(plot.axis);
+        plot.more.push_back(s);
+    }
+    return plot.more[index - 1];
 }
 
 QScatterSeries* HistoryChart::outsidePoints(int channel) const {
@@ -326,29 +374,38 @@ void HistoryChart::redraw() {
 }
 
 void HistoryChart::redrawPlot(int channel, Plot& plot, int columns) {
-    const std::vector<ChannelPoint> shown = visiblePoints(plot.points, fromMs_, toMs_, columns);
-    plot.line->replace(toQPoints(shown));
+    const std::vector<std::vector<ChannelPoint>> segments =
+        drawnSegments(plot.points, plot.gapMs, fromMs_, toMs_, columns);
+    plot.drawn = segments.size();
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        segmentSeries(plot, i)->replace(toQPoints(segments[i]));
+    if (segments.empty())
+        plot.line->clear();
+    for (std::size_t i = std::max<std::size_t>(segments.size(), 1); i <= plot.more.size(); ++i)
+        plot.more[i - 1]->clear();
     std::vector<ChannelPoint> outside;
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (const ChannelPoint& p : shown) {
-        if (outsideLimits(limits_, channel, p.value))
-            outside.push_back(p);
-        if (p.timeMs >= fromMs_ && p.timeMs <= toMs_) {
-            low = std::min(low, p.value);
-            high = std::max(high, p.value);
+    for (const std::vector<ChannelPoint>& shown : segments) {
+        for (const ChannelPoint& p : shown) {
+            if (outsideLimits(limits_, channel, p.value))
+                outside.push_back(p);
+            if (p.timeMs >= fromMs_ && p.timeMs <= toMs_) {
+                low = std::min(low, p.value);
+                high = std::max(high, p.value);
+            }
         }
     }
     plot.outside->replace(toQPoints(outside));
-    if (plot.fixed) {
-        plot.axis->setRange(plot.fixed->low, plot.fixed->high);
-        return;
-    }
-    // Zoomed into a gap between two points: the range of the line that crosses the view.
+    if (plot.fixed)
+        return setValueAxis(plot, plot.fixed->low, plot.fixed->high, true);
+    // Zoomed into a gap between two points of a run: the range of the line that crosses.
     if (low > high) {
-        for (const ChannelPoint& p : shown) {
-            low = std::min(low, p.value);
-            high = std::max(high, p.value);
+        for (const std::vector<ChannelPoint>& shown : segments) {
+            for (const ChannelPoint& p : shown) {
+                low = std::min(low, p.value);
+                high = std::max(high, p.value);
+            }
         }
     }
     if (low > high) {
@@ -358,7 +415,20 @@ void HistoryChart::redrawPlot(int channel, Plot& plot, int columns) {
     const double spread = high - low;
     const double margin =
         spread > 0 ? spread * kAutoYMargin : std::max(std::abs(low) * kAutoYMargin, 1.0);
-    plot.axis->setRange(low - margin, high + margin);
+    setValueAxis(plot, low - margin, high + margin, false);
+}
+
+void HistoryChart::setValueAxis(Plot& plot, double low, double high, bool fixed) {
+    const int maxTicks =
+        std::max(2, static_cast<int>(chart()->plotArea().height()) / kValueTickPixels);
+    const NiceScale scale =
+        fixed ? niceTicksWithin(low, high, maxTicks) : niceScale(low, high, maxTicks);
+    plot.axis->setRange(scale.low, scale.high);
+    // Ticks on the step's multiples: on the ends of an automatic range, inside a fixed one.
+    plot.axis->setTickType(QValueAxis::TicksDynamic);
+    plot.axis->setTickAnchor(0.0);
+    plot.axis->setTickInterval(scale.step);
+    plot.axis->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals));
 }
 
 } // namespace kestavo

@@ -1,5 +1,6 @@
 // The telemetry history window's chart: channels against UTC time, each on a y axis of its
-// own, drawn decimated to the pixel columns, with wheel zoom and drag along the time axis.
+// own labelled with round numbers, drawn decimated to the pixel columns and broken between
+// passes, with wheel zoom and drag along the time axis.
 #pragma once
 
 #include "app/models/channel_limits.h"
@@ -74,7 +75,11 @@ public:
     /// The chart's parts, for the window and the tests.
     QCategoryAxis* timeAxis() const { return timeAxis_; }
     QValueAxis* valueAxis(int channel) const;
+    /// The channel's first line segment, the one named in the legend.
     QLineSeries* line(int channel) const;
+    /// The line segments drawn for a channel, in order of time, one per run of points between
+    /// gaps (chartGapMs()); none for a channel not plotted or with nothing in view.
+    std::vector<QLineSeries*> lineSegments(int channel) const;
     QScatterSeries* outsidePoints(int channel) const;
 
     /// The colour of the points outside a channel's limits.
@@ -92,6 +97,8 @@ private:
     void redraw();
     void redrawPlot(int channel, Plot& plot, int columns);
     void setTimeTicks();
+    void setValueAxis(Plot& plot, double low, double high, bool fixed);
+    QLineSeries* segmentSeries(Plot& plot, std::size_t index);
     std::int64_t timeAtX(double x) const;
 
     std::map<int, Plot> plots_;

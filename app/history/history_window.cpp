@@ -5,6 +5,7 @@
 
 #include "app/history/history_chart.h"
 #include "app/history/history_csv.h"
+#include "app/models/heard_by.h"
 #include "archive/utc_time.h"
 #include "panel/table/channel_table.h"
 
@@ -124,6 +125,13 @@ void HistoryWindow::showLatest(const std::vector<StoredFrame>& latest) {
         item->setText(kColumnTime,
                       QString::fromStdString(archive::formatUtc(f.key.timeMs)) +
                           (f.approximate ? QStringLiteral(" (approximate)") : QString()));
+        std::vector<Hearing> hearings;
+        if (const ArchiveError e = frameHearings(archive_, f.key, hearings); e.failed())
+            report(e);
+        const QString heard = hearingLines(hearings).join(QLatin1Char('\n'));
+        item->setText(kColumnHeardBy, heardBySummary(hearings));
+        item->setToolTip(kColumnHeardBy, heard);
+        item->setToolTip(kColumnTime, heard);
         if (f.key.kind == FrameKind::AS1) {
             item->setText(kColumnValue, QString::fromStdString(f.text));
             continue;

@@ -27,8 +27,17 @@ class QTreeWidget;
 namespace kestavo {
 
 /// Columns of the latest-values tree: a kind (its children: channels), the value as the
-/// panel shows it (an AS1 line's text), the unit, the UTC time and the age of the frame.
-enum HistoryColumn { kColumnName = 0, kColumnValue, kColumnUnit, kColumnTime, kColumnAge };
+/// panel shows it (an AS1 line's text), the unit, the UTC time and the age of the frame, and
+/// who heard it (heardBySummary(); its tooltip, like the time's, each reception with its UTC
+/// time).
+enum HistoryColumn {
+    kColumnName = 0,
+    kColumnValue,
+    kColumnUnit,
+    kColumnTime,
+    kColumnAge,
+    kColumnHeardBy
+};
 
 /// How often the ages in the latest-values tree are brought up to date (milliseconds):
 /// they are shown to the minute.

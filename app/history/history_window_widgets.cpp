@@ -77,7 +77,7 @@ void HistoryWindow::buildWidgets() {
     latestTree_->setObjectName(QStringLiteral("latestTree"));
     latestTree_->setHeaderLabels({QStringLiteral("Latest frame / channel"), QStringLiteral("Value"),
                                   QStringLiteral("Unit"), QStringLiteral("UTC time"),
-                                  QStringLiteral("Age")});
+                                  QStringLiteral("Age"), QStringLiteral("Heard by")});
     for (int k = 1; k <= archive::kFrameKindCount; ++k) {
         const auto kind = static_cast<FrameKind>(k);
         auto* item =

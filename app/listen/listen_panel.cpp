@@ -1,6 +1,7 @@
 #include "app/listen/listen_panel.h"
 
 #include "app/listen/waterfall_view.h"
+#include "app/models/user_settings.h"
 #include "archive/utc_time.h"
 #include "audio/live_capture.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <cmath>
 
 namespace kestavo {
@@ -18,12 +18,6 @@ namespace kestavo {
 namespace {
 
 const char* const kInputKey = "listen/input";
-
-// The user's own settings of the program (its config folder), apart from conf.ini.
-QSettings userSettings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kestavo_cw"),
-                     QStringLiteral("kestavo_cw"));
-}
 
 } // namespace
 

@@ -144,6 +144,7 @@ void Form1::createMenus() {
     MenuFileExport = MnuFile->addAction(QStringLiteral("Export telemetry\u2026"));
     MenuFileAddInput = MnuFile->addAction(QStringLiteral("Add input to archive\u2026"));
     MenuFileHistory = MnuFile->addAction(QStringLiteral("Telemetry history\u2026"));
+    MenuFileSatnogs = MnuFile->addAction(QStringLiteral("Fetch from SatNOGS\u2026"));
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
     // The menu bar in the desktop's menu font, not the window's bold text style; the
@@ -157,12 +158,14 @@ void Form1::createMenus() {
 
 void Form1::wireEvents() {
     wireArchive();
+    wireSatnogs();
     connect(Text8, &QPlainTextEdit::textChanged, this, &Form1::text8Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::exportScreenshot);
     connect(MenuFileListen, &QAction::triggered, this, &Form1::showListenPanel);
     connect(MenuFileOpenRecording, &QAction::triggered, import_, &RecordingImport::chooseAndImport);
     connect(MenuFileAddInput, &QAction::triggered, this, &Form1::addInputToArchive);
     connect(MenuFileHistory, &QAction::triggered, this, &Form1::showHistory);
+    connect(MenuFileSatnogs, &QAction::triggered, this, &Form1::fetchFromSatnogs);
     connect(MenuFileExport, &QAction::triggered, this,
             [this] { kestavo::exportTelemetry(this, store_, exportHooks.message); });
     connect(MenuFileExit, &QAction::triggered, this, &Form1::exitProgram);

@@ -14,7 +14,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QGroupBox;
@@ -27,6 +29,7 @@ namespace kestavo {
 
 class HistoryWindow;
 class RecordingImport;
+class SatnogsFetch;
 
 /// The channel rows, the chart frame and the chart are the PanelControls part, shared with
 /// the panel's operations as they stand.
@@ -69,6 +72,17 @@ public:
     /// The open history window, if any.
     HistoryWindow* historyWindow() const;
 
+    /// File > "Fetch from SatNOGS…": fetches the configured satellite's observations into the
+    /// window's archive behind a progress dialog (asking for the satellite's NORAD id through
+    /// askNorad, and remembering it, when none is set); the status line tells the outcome
+    /// and an open history window shows the new lines.
+    void fetchFromSatnogs();
+    /// The fetch behind it.
+    SatnogsFetch* satnogsFetch() const { return satnogs_; }
+    /// Asks the operator for the satellite's NORAD id; nothing when cancelled. A dialog unless
+    /// set.
+    std::function<std::optional<int>()> askNorad;
+
     /// The recording import behind File > "Open recording…".
     RecordingImport* recordingImport() const { return import_; }
 
@@ -102,6 +116,7 @@ public:
     QAction* MenuFileExport = nullptr;   // File > "Export telemetry…"
     QAction* MenuFileAddInput = nullptr; // File > "Add input to archive…"
     QAction* MenuFileHistory = nullptr;  // File > "Telemetry history…"
+    QAction* MenuFileSatnogs = nullptr;  // File > "Fetch from SatNOGS…"
     QAction* MenuFileExit = nullptr;
     QAction* MnuInfo = nullptr;
 
@@ -127,7 +142,10 @@ private:
     std::unique_ptr<HeardArchive> archive_;
     RecordingImport* import_ = nullptr;
     QPointer<HistoryWindow> history_;
+    SatnogsFetch* satnogs_ = nullptr;
     void wireArchive();
+    void wireSatnogs();
+    std::optional<int> askNoradDialog();
     void storeRecordingLines(const QString& path, std::optional<std::int64_t> startMs,
                              const std::vector<audio::HeardLine>& lines);
     std::optional<std::int64_t> askRecordingStartFor(const QString& path);

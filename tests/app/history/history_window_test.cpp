@@ -1,11 +1,13 @@
 // The telemetry history window on its real widgets, over an archive in a temporary folder:
 // the latest values and their times, the chart's zoom, drag and y range, values beyond the
-// limits in red, the CSV of the span shown, and what refresh() brings in.
+// limits in red, the CSV of the span shown, what refresh() brings in, the line broken between
+// passes and the value axis on round numbers.
 #include "app/history/history_chart.h"
 #include "app/history/history_csv.h"
 #include "app/history/history_window.h"
 #include "archive/utc_time.h"
 #include "panel/table/channel_table.h"
+#include "tests/app/history/history_window_fixture.h"
 #include "tests/app/save_dialog.h"
 #include "tests/archive/archive_support.h"
 
@@ -27,77 +29,9 @@
 #include <QTreeWidget>
 #include <QValueAxis>
 #include <QWheelEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
-
-using namespace kestavo;
-using namespace kestavo::archive;
-using namespace kestavo::archive::testing;
-
-namespace {
-
-constexpr int kBatteryVolt = 3; // AS2's battery voltage
-constexpr std::int64_t kMinute = 60'000;
-
-// An AS2 frame with the given battery voltage, as an import gives it.
-LineInput as2(std::int64_t timeMs, double volts) {
-    LineInput l;
-    l.timeMs = timeMs;
-    l.source = SourceKind::Import;
-    l.sourceName = "test.csv";
-    l.kind = FrameKind::AS2;
-    l.values = {298, 0, 291, volts, 0};
-    return l;
-}
-
-class HistoryWindowTest : public ArchiveTest {
-protected:
-    void SetUp() override {
-        ArchiveTest::SetUp();
-        ::setenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8().constData(), 1);
-        archive = openArchive();
-        ASSERT_TRUE(archive);
-    }
-
-    void add(const LineInput& l) { ASSERT_FALSE(archive->add(l).failed()); }
-
-    // A window whose clock stands at `now`.
-    std::unique_ptr<HistoryWindow> open(std::int64_t now) {
-        auto w = std::make_unique<HistoryWindow>(*archive);
-        w->setClock([now] { return now; });
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        return w;
-    }
-
-    void writeLimits(const char* text) {
-        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/kestavo_cw")));
-        QFile f(dir.filePath("config/kestavo_cw/channel_limits.ini"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-
-    static QTreeWidgetItem* kindRow(HistoryWindow& w, FrameKind kind) {
-        auto* tree = w.findChild<QTreeWidget*>("latestTree");
-        return tree ? tree->topLevelItem(static_cast<int>(kind) - 1) : nullptr;
-    }
-
-    static QTreeWidgetItem* channelRow(HistoryWindow& w, int channel) {
-        const ChannelGroup g = *groupOf(channel);
-        return kindRow(w, kindOfGroup(g))->child(channel - firstChannel(g));
-    }
-
-    static std::vector<std::int64_t> plottedTimes(HistoryWindow& w, int channel) {
-        std::vector<std::int64_t> out;
-        for (const QPointF& p : w.chart()->line(channel)->points())
-            out.push_back(static_cast<std::int64_t>(p.x()));
-        return out;
-    }
-
-    std::unique_ptr<TelemetryArchive> archive;
-};
-
-} // namespace
 
 TEST_F(HistoryWindowTest, ShowsTheLatestFrameOfEachKindWithItsTimeAgeAndPanelText) {
     add(line(kAs2, kNoon));
@@ -198,6 +132,50 @@ TEST_F(HistoryWindowTest, RangesSelectTheLastPassTheLastDayOrEverything) {
     add(as2(secondPass + 100 * kMinute, 4.0));
     w->refresh();
     EXPECT_EQ(pointTimes(), std::vector<std::int64_t>{secondPass + 100 * kMinute});
+}
+
+TEST_F(HistoryWindowTest, TheLineBreaksBetweenPassesAndTheValueAxisIsRound) {
+    // Three passes hours apart, and one fade of a minute and a half inside the first.
+    const std::int64_t passes[] = {kNoon, kNoon + 3 * 60 * kMinute, kNoon + 6 * 60 * kMinute};
+    for (std::int64_t start : passes)
+        for (int i = 0; i < 20; ++i)
+            if (start != kNoon || i < 8 || i > 11)
+                add(as2(start + i * 20'000, 3.71 + 0.013 * i));
+    auto w = open(passes[2] + 30 * kMinute);
+    w->setChannelPlotted(kBatteryVolt, true);
+    w->setRange(HistoryRange::Everything);
+    const std::vector<QLineSeries*> segments = w->chart()->lineSegments(kBatteryVolt);
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[0], w->chart()->line(kBatteryVolt));
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const QList<QPointF> points = segments[i]->points();
+        ASSERT_FALSE(points.isEmpty());
+        EXPECT_EQ(static_cast<std::int64_t>(points.front().x()), passes[i]);
+        EXPECT_LT(static_cast<std::int64_t>(points.back().x()), passes[i] + 10 * kMinute);
+        EXPECT_EQ(segments[i]->color(), segments[0]->color());
+    }
+    // Zoomed onto the second pass alone: one segment, the others emptied.
+    w->chart()->setView(passes[1] - kMinute, passes[1] + 10 * kMinute);
+    ASSERT_EQ(w->chart()->lineSegments(kBatteryVolt).size(), 1u);
+    EXPECT_EQ(static_cast<std::int64_t>(w->chart()->line(kBatteryVolt)->points().front().x()),
+              passes[1]);
+
+    // The automatic range ends on whole round steps, with ticks on them.
+    for (int height : {300, 700}) {
+        w->chart()->resize(600, height);
+        w->chart()->setView(passes[0], passes[2] + 10 * kMinute);
+        const QValueAxis* axis = w->chart()->valueAxis(kBatteryVolt);
+        const double step = axis->tickInterval();
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        EXPECT_TRUE(std::set<double>({1, 2, 2.5, 5}).contains(std::round(mantissa * 10) / 10))
+            << step;
+        EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_EQ(axis->tickAnchor(), 0.0);
+        EXPECT_NEAR(std::remainder(axis->min(), step), 0.0, step * 1e-6) << axis->min();
+        EXPECT_NEAR(std::remainder(axis->max(), step), 0.0, step * 1e-6) << axis->max();
+        EXPECT_LE(axis->min(), 3.71);
+        EXPECT_GE(axis->max(), 3.71 + 0.013 * 19);
+    }
 }
 
 TEST_F(HistoryWindowTest, WheelZoomNarrowsTheTimeAxisAndDragMovesIt) {

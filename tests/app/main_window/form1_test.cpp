@@ -86,13 +86,15 @@ TEST_F(Form1Test, StartsWithCaptionsUnitsAndNothingElse) {
 TEST_F(Form1Test, FileMenuHoldsItsItemsAboveExit) {
     const QList<QAction*> expected = {form->MenuFileOpenRecording, form->MenuFileListen,
                                       form->MenuFileExport,        form->MenuFileAddInput,
-                                      form->MenuFileHistory,       form->MenuFileExit};
+                                      form->MenuFileHistory,       form->MenuFileSatnogs,
+                                      form->MenuFileExit};
     EXPECT_EQ(form->MnuFile->actions(), expected);
     EXPECT_EQ(form->MenuFileOpenRecording->text(), QStringLiteral("Open recording…"));
     EXPECT_EQ(form->MenuFileListen->text(), QStringLiteral("Listen…"));
     EXPECT_EQ(form->MenuFileExport->text(), QStringLiteral("Export telemetry…"));
     EXPECT_EQ(form->MenuFileAddInput->text(), QStringLiteral("Add input to archive…"));
     EXPECT_EQ(form->MenuFileHistory->text(), QStringLiteral("Telemetry history…"));
+    EXPECT_EQ(form->MenuFileSatnogs->text(), QStringLiteral("Fetch from SatNOGS…"));
 }
 
 TEST_F(Form1Test, ExampleFrameFillsThePanelAndTheChart) {
