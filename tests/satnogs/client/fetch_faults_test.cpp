@@ -165,6 +165,11 @@ TEST_F(FetchTest, BadAudioIsNeverHeardAndIsFetchedAgainNextTime) {
         const Result good = fetch();
         EXPECT_EQ(good.status, 0) << good.err.toStdString();
         EXPECT_EQ(framesOf(1).size(), 2u);
-        EXPECT_EQ(standin.requestsTo("/media/").size(), 2);
+        // The program asks once in each run. (Qt's HTTP layer may on its own send the spoilt
+        // download once more at once, when the stand-in's HTTP/1.0 answer and its closing of
+        // the connection cross: that copy is not the program's.)
+        const qsizetype downloads = standin.requestsTo("/media/").size();
+        EXPECT_GE(downloads, 2);
+        EXPECT_LE(downloads, 3);
     }
 }
