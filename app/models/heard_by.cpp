@@ -68,6 +68,8 @@ QString heardByText(const Hearing& hearing) {
         return QStringLiteral("typed in");
     case SourceKind::Import:
         return QStringLiteral("imported from ") + name;
+    case SourceKind::SatnogsDb:
+        return QStringLiteral("SatNOGS DB, sent by ") + name;
     }
     return name;
 }

@@ -39,6 +39,8 @@ TEST(HeardBy, TheStationOrTheOperatorsOwnSourceWithTheUtcTime) {
          "recording pass.wav, 2024-05-01T12:00:00.000Z (approximate)"},
         {hearing(SourceKind::Typed, "typed"), "typed in, 2024-05-01T12:00:00.000Z"},
         {hearing(SourceKind::Import, "old.csv"), "imported from old.csv, 2024-05-01T12:00:00.000Z"},
+        {hearing(SourceKind::SatnogsDb, "QZ1AB-JN49"),
+         "SatNOGS DB, sent by QZ1AB-JN49, 2024-05-01T12:00:00.000Z"},
     };
     for (const auto& [h, text] : cases)
         EXPECT_EQ(hearingText(h), text);
@@ -46,8 +48,9 @@ TEST(HeardBy, TheStationOrTheOperatorsOwnSourceWithTheUtcTime) {
     EXPECT_EQ(heardBySummary(all), "");
     for (const auto& c : cases)
         all.push_back(c.first);
-    EXPECT_EQ(heardBySummary(all), "station QZ9QZ-home (42) and 6 more");
-    EXPECT_EQ(hearingLines(all).size(), 7);
+    EXPECT_EQ(heardBySummary(all),
+              QStringLiteral("station QZ9QZ-home (42) and %1 more").arg(std::size(cases) - 1));
+    EXPECT_EQ(hearingLines(all).size(), static_cast<qsizetype>(std::size(cases)));
 }
 
 TEST(HeardBy, ObservationOfASourceNameOnlyForItsOwnForm) {
