@@ -246,8 +246,10 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
 // `coarse`), when its keying then fits the Morse grid clearly better than as it was; empty
 // otherwise. The local unit is a smoothed one and trails a swing of speed; what it leaves is
 // measured again on the warped stretch, and taken out too while that fits better still.
+// `warpedOut` receives the stretch warped.
 SpeedWarp senderWarp(const std::vector<std::complex<float>>& y, const CoarseKeying& coarse,
-                     const LineDecoderOptions& options) {
+                     const LineDecoderOptions& options,
+                     std::vector<std::complex<float>>& warpedOut) {
     if (coarse.timing.unit <= 0)
         return {};
     SpeedWarp warp;
@@ -261,9 +263,10 @@ SpeedWarp senderWarp(const std::vector<std::complex<float>>& y, const CoarseKeyi
         if (warp.warped())
             for (int& s : composed.source)
                 s = static_cast<int>(warp.sourceOf(s));
+        std::vector<std::complex<float>> warped = applyWarp(y, composed);
         CoarseKeying next;
-        next.timing = coarseTiming(prefixSums(applyWarp(y, composed)), options.sampleRate,
-                                   options.wpmHint, &next.fit, &next.runs);
+        next.timing = coarseTiming(prefixSums(warped), options.sampleRate, options.wpmHint,
+                                   &next.fit, &next.runs);
         if (traceOn(1))
             std::fprintf(stderr, "warp %d: misfit %.3f of %d runs -> %.3f of %d runs\n", pass,
                          now.fit.misfit, now.fit.runs, next.fit.misfit, next.fit.runs);
@@ -272,6 +275,7 @@ SpeedWarp senderWarp(const std::vector<std::complex<float>>& y, const CoarseKeyi
             break;
         warp = std::move(composed);
         now = std::move(next);
+        warpedOut = std::move(warped);
     }
     return warp;
 }
@@ -332,12 +336,13 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& s
     };
     if (anyBeacon(lines))
         return lines;
-    const SpeedWarp warp = senderWarp(y, coarse, options);
+    std::vector<std::complex<float>> warpedStretch;
+    const SpeedWarp warp = senderWarp(y, coarse, options, warpedStretch);
     if (!warp.warped())
         return lines;
     StretchReport warpedReport = before;
     std::vector<DecodedLine> warped =
-        decodeLines(applyWarp(y, warp), options, report ? &warpedReport : nullptr);
+        decodeLines(warpedStretch, options, report ? &warpedReport : nullptr);
     if (anyBeacon(warped))
         return lines;
     for (DecodedLine& line : warped) {
