@@ -23,6 +23,10 @@ constexpr double kLeastMeanConfidence = 0.9;
 // A line whose words made only of hex digits hold at least this share of its characters is
 // a beacon frame whose tag was lost, not plain text (where such words are few: "DE", "73").
 constexpr double kFrameBodyShare = 0.6;
+// And at least this share of those characters are digits: ten of a hex digit's sixteen
+// values are, while a call made of hex letters and one digit ("A1EE") and the words of a
+// contact ("DE", "FB") hold few.
+constexpr double kFrameBodyDigitShare = 0.3;
 // A tone is set aside for this long (s): a contact goes on for minutes.
 constexpr double kSetAsideSeconds = 300;
 // Tones within this many Hz of one set aside are set aside too (three spectrum bins: the
@@ -55,7 +59,9 @@ bool isBeaconLine(std::string_view text) {
 bool looksLikeFrameBody(std::string_view text) {
     std::size_t characters = 0;
     std::size_t inHexWords = 0;
+    std::size_t digitsInHexWords = 0;
     std::size_t word = 0;
+    std::size_t digits = 0;
     bool hex = true;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         const char c = i < text.size() ? text[i] : ' ';
@@ -63,14 +69,19 @@ bool looksLikeFrameBody(std::string_view text) {
             ++characters;
             ++word;
             hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+            digits += std::isdigit(static_cast<unsigned char>(c)) ? 1 : 0;
             continue;
         }
-        if (hex)
+        if (hex) {
             inHexWords += word;
+            digitsInHexWords += digits;
+        }
         word = 0;
+        digits = 0;
         hex = true;
     }
-    return characters > 0 && double(inHexWords) >= kFrameBodyShare * double(characters);
+    return characters > 0 && double(inHexWords) >= kFrameBodyShare * double(characters) &&
+           double(digitsInHexWords) >= kFrameBodyDigitShare * double(inHexWords);
 }
 
 bool looksLikeBeacon(std::string_view text) {

@@ -14,8 +14,9 @@ namespace kestavo::audio {
 /// one after a single stray character ("NAS4 ...").
 bool isBeaconLine(std::string_view text);
 
-/// True when most of a line's characters are in words made only of hex digits: the body of
-/// a beacon frame whose tag was lost ("05 C0 DD DC 70", "E2B9EE4FD0").
+/// True when most of a line's characters are in words made only of hex digits, a fair share
+/// of them decimal digits: the body of a beacon frame whose tag was lost ("05 C0 DD DC 70",
+/// "E2B9EE4FD0"), not a call made of hex letters ("CQ DE A1EE A1EE K").
 bool looksLikeFrameBody(std::string_view text);
 
 /// True when a heard line is the beacon's sending: a beacon line or a frame's body.

@@ -55,6 +55,9 @@ TEST(OtherStations, AFrameBodyIsMostlyHexWords) {
         {"MZGA 9EE4FD0B10A7", true},     // 13 of 17 characters
         {"CQ CQ DE N0JC N0JC K", false}, // "DE" alone
         {"RST 599 599 BK", false},       // 6 of 11
+        {"CQ CQ DE A1EE A1EE K", false}, // 10 of 15, but one digit in five
+        {"FEED DEAD BEEF", false},       // no digit
+        {"00 FF 1F 0F", true},           // status words: 4 digits of 8
         {"", false},
     };
     for (const Case& c : cases)

@@ -91,6 +91,18 @@ TEST(SenderKeying, AHandWhoseSpeedSwingsAFifthIsHeard) {
     }
 }
 
+// A call made of hex letters and a digit ("A1EE") does not make a hand's contact pass for
+// the beacon's frame, which is never warped: the line was heard unwarped, as garbage.
+TEST(SenderKeying, AHandSendingACallOfHexLettersIsWarpedToo) {
+    const std::string text = "CQ CQ DE A1EE A1EE A1EE K";
+    for (unsigned seed : {1u, 2u}) {
+        const Baseband y = withNoise(swingingKeying(text, 30, 0.2, 6), 2.0, seed);
+        const std::string heard = compact(heardText(y));
+        EXPECT_NE(heard.find("CQCQDEA1EEA1EEA1EE"), std::string::npos)
+            << "seed " << seed << ": " << heard;
+    }
+}
+
 // A keyer's speed holds: its local units scatter only by what noise does to the hard
 // decisions, and it is heard as it is, not warped. (Weaker, the scatter may pass for a swing;
 // such a warp is kept only if the keying then fits the grid clearly better.)
