@@ -6,6 +6,7 @@
 #include "bench/hearing/parallel_jobs.h"
 #include "bench/satnogs_day/observation_data.h"
 #include "decode/frame_decoder.h"
+#include "satnogs/audio_cache.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -146,6 +147,13 @@ DayFigures runDay(StandinSession& standin, const QString& program,
     for (int i = 0; i < static_cast<int>(passes.size()); ++i)
         standin.send("GET", "/media/" + benchAudioPath(i + 1, 0, i, int(passes.size())));
     f.downloadAlone = seconds(Clock::now() - downloads);
+    // ... each download's check, as the fetch makes it before the recording is heard ...
+    const Clock::time_point checks = Clock::now();
+    for (const PassRecording& p : passes)
+        if (const std::string problem = satnogs::oggProblem(p.path.toStdString(), "audio/ogg");
+            !problem.empty())
+            f.error = "a recording fails the fetch's check: " + QString::fromStdString(problem);
+    f.checkAlone = seconds(Clock::now() - checks);
     // ... and the hearing of every recording, `jobs` at a time, as the fetch's pool hears them.
     std::atomic<std::int64_t> heardLines{0};
     const Clock::time_point hearing = Clock::now();

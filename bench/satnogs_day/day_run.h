@@ -1,6 +1,6 @@
 // A day of observations fetched by the real kestavo_satnogs fetch from the stand-in into a
 // fresh archive, timed from outside, with its parts measured alone on the same recordings:
-// the downloads one after another, the hearing `jobs` at a time.
+// the downloads and their checks one after another, the hearing `jobs` at a time.
 #pragma once
 
 #include "bench/satnogs_day/pass_recordings.h"
@@ -18,7 +18,10 @@ struct DayFigures {
     int listRequests = 0;     ///< list pages it asked for
     int audioRequests = 0;    ///< audio downloads it asked for
     double downloadAlone = 0; ///< seconds to download every recording once, one after another
-    double hearingAlone = 0;  ///< seconds to hear every recording, `jobs` at a time
+    /// Seconds to check every recording as the fetch checks each download (read whole), one
+    /// after another as its main thread does.
+    double checkAlone = 0;
+    double hearingAlone = 0; ///< seconds to hear every recording, `jobs` at a time
     std::int64_t linesHeardAlone = 0;
     int status = -1; ///< the fetch's exit status
     QString summary; ///< its last line of output

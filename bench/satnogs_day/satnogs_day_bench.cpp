@@ -86,11 +86,13 @@ void printDay(const Settings& s, const DayFigures& f, double audioSeconds) {
     std::printf("  hearing (the same recordings heard alone, %d at a time): %.1f s (%.1f %%)\n",
                 s.jobs, f.hearingAlone, share(f.hearingAlone, f.wallSeconds));
     const double rest = f.wallSeconds - f.listedAt - f.hearingAlone;
-    std::printf("  the rest (downloading beside the hearing, filing, idle threads): %.1f s "
-                "(%.1f %%)\n",
+    std::printf("  the rest (downloading and checking beside the hearing, filing, idle "
+                "threads): %.1f s (%.1f %%), of which alone:\n",
                 rest, share(rest, f.wallSeconds));
-    std::printf("  downloading alone, %d recordings one after another: %.2f s (%.1f %%)\n",
+    std::printf("    downloading, %d recordings one after another: %.2f s (%.1f %%)\n",
                 f.audioRequests, f.downloadAlone, share(f.downloadAlone, f.wallSeconds));
+    std::printf("    checking each download (read whole), one after another: %.1f s (%.1f %%)\n",
+                f.checkAlone, share(f.checkAlone, f.wallSeconds));
     std::printf("speed: %.0fx real time overall, %.0fx per core (%d jobs on %u cores); goal "
                 ">= %.0fx over the day on two cores: %s\n",
                 overall, overall / s.jobs, s.jobs, std::thread::hardware_concurrency(),
