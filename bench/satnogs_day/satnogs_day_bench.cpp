@@ -93,6 +93,9 @@ void printDay(const Settings& s, const DayFigures& f, double audioSeconds) {
                 f.audioRequests, f.downloadAlone, share(f.downloadAlone, f.wallSeconds));
     std::printf("    checking each download (read whole), one after another: %.1f s (%.1f %%)\n",
                 f.checkAlone, share(f.checkAlone, f.wallSeconds));
+    if (rest < 0)
+        std::printf("    (the hearing alone took longer than the whole fetch: the machine was "
+                    "busier then, and these shares are rough)\n");
     std::printf("speed: %.0fx real time overall, %.0fx per core (%d jobs on %u cores); goal "
                 ">= %.0fx over the day on two cores: %s\n",
                 overall, overall / s.jobs, s.jobs, std::thread::hardware_concurrency(),
