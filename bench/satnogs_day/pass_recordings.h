@@ -1,7 +1,7 @@
 // The recordings of a day of passes for the SatNOGS benchmark: each pass the beacon's random
 // lines as a SatNOGS station records them (48 kHz, low-pass, fast AGC, clipped), written as
-// Ogg Vorbis with the lines sent beside it. They are kept between runs, so that making them
-// is never part of what is timed.
+// Ogg Vorbis with the lines sent beside it. They are kept between runs: making them is never
+// timed.
 #pragma once
 
 #include <QString>
