@@ -35,6 +35,10 @@ DATABASES = {
         'OPTIONS': {'timeout': 20},
     }
 }
+# A recording loaded with PUT /_standin/media is as large as a real observation's audio (a
+# 10-minute pass at 48 kHz is 3 MB of Ogg Vorbis and more); Django's default, 2.5 MB, would
+# refuse it. 64 MB holds an hour's pass in any format a station publishes.
+DATA_UPLOAD_MAX_MEMORY_SIZE = 64 * 1024 * 1024
 CACHES = {'default': {'BACKEND': 'django.core.cache.backends.locmem.LocMemCache'}}
 LOGGING = {'version': 1, 'disable_existing_loggers': True}
 
