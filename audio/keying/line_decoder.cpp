@@ -48,18 +48,11 @@ constexpr double kSteadyUnitSnr = 100;
 constexpr double kClosestReach = 0.25;
 constexpr double kLeastReachUnits = 3;
 constexpr double kLeastSpreadUnits = 0.75;
-// The timing is refined over the unit ±2.5 % for a weak line and ±1.5 % for a strong one,
-// and over the dash weight ±0.15 units. A very strong line (closeness under
-// kUnitKeptCloseness: four times kSteadyUnitSnr, about +4 dB in 2,500 Hz at 20 WPM) keeps
-// the unit its keying gives. Its evidence
-// is capped and key-up is not scored, so a template a little short loses nothing where one
-// a little long covers key-up, and the search took the unit 1.5 % short nearly every time;
-// over a long character that put the last elements half a unit off, and a hand's "9" came
-// out as "M G". Weaker lines keep the refinement: their keying gives the unit less closely
-// (fading at 0 dB lost more than it gained without it).
-constexpr double kWeakUnitStep = 0.025;
+// The timing is refined over the unit ±1.5 % for a strong line (known closely from its
+// keying; with its evidence capped a shorter unit would often seem to fit better) and
+// ±2.5 % for a weaker one, and the dash weight over ±0.15 units.
 constexpr double kStrongUnitStep = 0.015;
-constexpr double kUnitKeptCloseness = 0.5;
+constexpr double kWeakUnitStep = 0.025;
 constexpr double kWeightStep = 0.15;
 constexpr double kLightestDash = 2.5;
 constexpr double kHeaviestDash = 4.0;
@@ -118,18 +111,14 @@ SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& pr
                         std::vector<float>& amp, Timing t, CharacterModel& modelOut,
                         double closeness, double rate, bool strong) {
     const int m = static_cast<int>(prefix.size()) - 1;
-    const double step = closeness < kUnitKeptCloseness ? 0
-                        : closeness < 1                ? kStrongUnitStep
-                                                       : kWeakUnitStep;
-    const std::vector<double> unitFactors =
-        step > 0 ? std::vector<double>{1 - step, 1.0, 1 + step} : std::vector<double>{1.0};
+    const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
     SearchResult best;
     Timing bestTiming = t;
     // The model of the best timing is kept, not built again.
     const auto searchGrid = [&](Evidence evidence) {
         best = {};
         CharacterModel bestModel;
-        for (double f : unitFactors)
+        for (double f : {1 - step, 1.0, 1 + step})
             for (double dw : {-kWeightStep, 0.0, kWeightStep}) {
                 const Timing c{t.unit * f, std::clamp(t.weight + dw, kLightestDash, kHeaviestDash)};
                 CharacterModel model = buildCharacterModel(prefix, amp, c, evidence);
