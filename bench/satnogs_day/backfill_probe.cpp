@@ -5,12 +5,10 @@
 #include "bench/satnogs_day/observation_data.h"
 #include "satnogs/observation_list.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <algorithm>
 #include <vector>
@@ -83,15 +81,8 @@ BackfillFigures probeBackfill(StandinSession& standin, const QString& program, i
     }
 
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CACHE_HOME", QDir(workFolder).filePath("backfill-cache"));
-    env.insert("XDG_DATA_HOME", QDir(workFolder).filePath("backfill-data"));
-    env.remove("SATNOGS_NETWORK_TOKEN");
-    run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(program,
-              {"fetch", "--norad", QString::number(kBenchNorad), "--network", standin.url(),
-               "--archive", QDir(workFolder).filePath("backfill.sqlite"), "--jobs", "1"});
+    startFetch(run, standin, program, workFolder, "backfill", 1);
     QString output;
     QElapsedTimer waited;
     waited.start();

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
@@ -123,16 +122,10 @@ DayFigures runDay(StandinSession& standin, const QString& program,
     }
     const QString archivePath = QDir(workFolder).filePath("day.sqlite");
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CACHE_HOME", QDir(workFolder).filePath("day-cache"));
-    env.insert("XDG_DATA_HOME", QDir(workFolder).filePath("day-data"));
-    env.remove("SATNOGS_NETWORK_TOKEN");
-    run.setProcessEnvironment(env);
     const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
     QElapsedTimer wall;
     wall.start();
-    run.start(program, {"fetch", "--norad", QString::number(kBenchNorad), "--network",
-                        standin.url(), "--archive", archivePath, "--jobs", QString::number(jobs)});
+    startFetch(run, standin, program, workFolder, "day", jobs);
     run.waitForFinished(-1);
     f.wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     f.status = run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;

@@ -1,6 +1,8 @@
 // Starting and stopping the stand-in through its own launcher, and one request at a time to it.
 #include "bench/satnogs_day/standin_session.h"
 
+#include "bench/satnogs_day/observation_data.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -9,7 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <cstdio>
 #include <memory>
 
@@ -79,6 +81,19 @@ bool StandinSession::control(const QByteArray& method, const QString& path,
 
 QJsonArray StandinSession::requests() {
     return QJsonDocument::fromJson(send("GET", "/_standin/requests").body).array();
+}
+
+void startFetch(QProcess& run, const StandinSession& standin, const QString& program,
+                const QString& workFolder, const QString& name, int jobs) {
+    const QDir work(workFolder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", work.filePath(name + "-cache"));
+    env.insert("XDG_DATA_HOME", work.filePath(name + "-data"));
+    env.remove("SATNOGS_NETWORK_TOKEN");
+    run.setProcessEnvironment(env);
+    run.start(program,
+              {"fetch", "--norad", QString::number(kBenchNorad), "--network", standin.url(),
+               "--archive", work.filePath(name + ".sqlite"), "--jobs", QString::number(jobs)});
 }
 
 } // namespace kestavo::bench

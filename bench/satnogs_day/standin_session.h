@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QString>
 
 namespace kestavo::bench {
@@ -46,5 +47,11 @@ private:
     QString error_;
     QNetworkAccessManager manager_;
 };
+
+/// Starts `program` (kestavo_satnogs) fetching the benchmark's satellite from `standin` on
+/// `jobs` threads, without a key, into the archive `<workFolder>/<name>.sqlite`, its audio
+/// cache and list budget in folders of their own under `workFolder` named after `name`.
+void startFetch(QProcess& run, const StandinSession& standin, const QString& program,
+                const QString& workFolder, const QString& name, int jobs);
 
 } // namespace kestavo::bench
