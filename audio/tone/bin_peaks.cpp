@@ -19,13 +19,13 @@ constexpr double kTinyPower = 1e-30;
 
 } // namespace
 
-double strongestPeakNear(const std::vector<float>& power, int first, int last, double binHz,
-                         double hz, double& peakPower) {
+double strongestPeakBeside(const std::vector<float>& power, int first, int last, double binHz,
+                           double hz, int leastBins, int mostBins, double& peakPower) {
     const int centre = static_cast<int>(std::lround(hz / binHz));
     int best = -1;
-    for (int k = std::max(first + 1, centre - kPeakReachBins);
-         k <= std::min(last - 1, centre + kPeakReachBins); ++k)
-        if (best < 0 || power[k] > power[best])
+    for (int k = std::max(first + 1, centre - mostBins); k <= std::min(last - 1, centre + mostBins);
+         ++k)
+        if (std::abs(k - centre) > leastBins && (best < 0 || power[k] > power[best]))
             best = k;
     if (best < 0) {
         peakPower = 0;
@@ -39,6 +39,11 @@ double strongestPeakNear(const std::vector<float>& power, int first, int last, d
     double offset = den < 0 ? 0.5 * (l - r) / den : 0;
     offset = std::clamp(offset, -0.5, 0.5);
     return (best + offset) * binHz;
+}
+
+double strongestPeakNear(const std::vector<float>& power, int first, int last, double binHz,
+                         double hz, double& peakPower) {
+    return strongestPeakBeside(power, first, last, binHz, hz, -1, kPeakReachBins, peakPower);
 }
 
 double scorePlateauCentre(const std::vector<double>& score, int first, int last, int best,

@@ -2,16 +2,14 @@
 #include "audio/tone/tone_tracker.h"
 
 #include "audio/dsp/baseband_sums.h"
-#include "audio/tone/bin_peaks.h"
 #include "audio/dsp/hann_window.h"
+#include "audio/tone/bin_peaks.h"
 #include "audio/tone/search_band.h"
 #include "audio/tone/side_noise.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fftw3.h>
 #include <limits>
-#include <mutex>
 
 namespace kestavo::audio {
 
@@ -55,6 +53,19 @@ constexpr double kStepHz = 20;
 // coming back would then look like a keyed carrier everywhere; it says nothing of the noise
 // beside the tone either.
 constexpr double kSilentPower = 1e-13;
+
+// A hop (tone_hops.h): the strongest peak within kHopMostBins of the tone (200 Hz) lies more
+// than kHopLeastHz from it (two and a half bins: a keyed carrier's own peak stays within a
+// bin of its tone) and stands as strong as the tone's own key-down frames (kFullFrame). It is the
+// same transmitter only if its bins stay quiet while the tone is keyed: their level over the tone's
+// key-down frames (the latest kKeyedWithToneSeconds of them, and at least that many seen) stays
+// under kHopQuietShare of the hop's own (13 dB), or near the noise (kHopQuietLevel). Another
+// station keying in the beacon's gaps stands there at about its duty share of its level.
+constexpr double kHopLeastHz = 40;
+constexpr int kHopMostBins = 13;
+constexpr double kKeyedWithToneSeconds = 2;
+constexpr double kHopQuietShare = 0.05;
+constexpr double kHopQuietLevel = 2;
 
 // The band searched reaches at least this high, however low the source's sample rate.
 constexpr double kLowestTop = 400.0;
@@ -118,35 +129,11 @@ constexpr int kSkirtBins = 3;
 constexpr double kPassbandQuantile = 0.95;
 const double kLogStopBandShare = std::log(1e-3);
 
-// FFTW's planner is not thread-safe; listeners may be created on several threads.
-std::mutex& planMutex() {
-    static std::mutex m;
-    return m;
-}
-
 } // namespace
 
-struct ToneTracker::Fft {
-    float* in = nullptr;
-    fftwf_complex* out = nullptr;
-    fftwf_plan plan = nullptr;
-    Fft() {
-        std::lock_guard lock(planMutex());
-        in = fftwf_alloc_real(kFftSize);
-        out = fftwf_alloc_complex(kFftSize / 2 + 1);
-        plan = fftwf_plan_dft_r2c_1d(kFftSize, in, out, FFTW_ESTIMATE);
-    }
-    ~Fft() {
-        std::lock_guard lock(planMutex());
-        fftwf_destroy_plan(plan);
-        fftwf_free(in);
-        fftwf_free(out);
-    }
-};
-
 ToneTracker::ToneTracker(double hintHz, double maxHz)
-    : fft_(std::make_unique<Fft>()), hann_(hannWindow(kFftSize)), floors_(kFftSize / 2 + 1),
-      toneHistory_(kHistory), noiseHistory_(kHistory) {
+    : spectrum_(kFftSize), hann_(hannWindow(kFftSize)), floors_(kFftSize / 2 + 1),
+      toneHistory_(kHistory), noiseHistory_(kHistory), hops_(kHistory) {
     for (int i = 0; i < kFftSize; ++i)
         windowPower_ += hann_[i] * hann_[i];
     const double top = std::clamp(maxHz, kLowestTop, kHighestToneHz);
@@ -160,6 +147,7 @@ ToneTracker::ToneTracker(double hintHz, double maxHz)
     meanLevel_.assign(bins, 0);
     recentLevel_.assign(bins, 0);
     activeSince_.assign(bins, -1);
+    keyedWithTone_.assign(bins, 0);
     mean2_.assign(bins, 0);
     score_.assign(bins, 0);
     tone_ = hintHz_ > 0 ? hintHz_ : kDefaultToneHz;
@@ -190,16 +178,33 @@ double ToneTracker::toneAround(int bestBin, double floor) const {
     return peak / floor > kTrackPower ? hz : centre;
 }
 
+double ToneTracker::hopFrom(const std::function<double(int)>& floorAt) const {
+    double power = 0;
+    const double hz =
+        strongestPeakBeside(power_, firstBin_, lastBin_, binHz(), tone_, -1, kHopMostBins, power);
+    if (std::abs(hz - tone_) <= kHopLeastHz)
+        return 0;
+    const int k = static_cast<int>(std::lround(hz / binHz()));
+    const double level = power / floorAt(k);
+    const bool strong = level > kTrackPower && level >= kFullFrame * peakLevel_;
+    const bool known = keyedWithToneFrames_ >= kKeyedWithToneSeconds * kRate / kHop;
+    const bool quietWithTone =
+        largestAround(keyedWithTone_, k) <
+        std::max(kHopQuietLevel, kHopQuietShare * std::min(level, kLevelCap));
+    return strong && known && quietWithTone && !others_.setAsideAt(hz, frames_) ? hz : 0;
+}
+
+void ToneTracker::followKeyedWithTone(const std::function<double(int)>& floorAt) {
+    ++keyedWithToneFrames_;
+    const double a = std::max(1.0 / keyedWithToneFrames_, kHop / kRate / kKeyedWithToneSeconds);
+    const int centre = static_cast<int>(std::lround(tone_ / binHz()));
+    for (int k = std::max(firstBin_, centre - kHopMostBins - 1);
+         k <= std::min(lastBin_, centre + kHopMostBins + 1); ++k)
+        keyedWithTone_[k] += a * (std::min(power_[k] / floorAt(k), kLevelCap) - keyedWithTone_[k]);
+}
+
 void ToneTracker::analyse(const float* window) {
-    for (int i = 0; i < kFftSize; ++i)
-        fft_->in[i] = window[i] * hann_[i];
-    fftwf_execute(fft_->plan);
-    for (int k = firstBin_ - 1; k <= lastBin_ + 1; ++k) {
-        const float re = fft_->out[k][0];
-        const float im = fft_->out[k][1];
-        const float p = re * re + im * im;
-        power_[k] = std::isfinite(p) ? p : 0;
-    }
+    spectrum_.compute(window, hann_, firstBin_ - 1, lastBin_ + 1, power_);
 
     // The noise floor across the band: the median of an exponential variable is ln 2 times
     // its mean, and a tone or two hardly move it.
@@ -310,6 +315,7 @@ void ToneTracker::analyse(const float* window) {
     // The frames back to which the noise measured now holds: those a tone just found, or
     // still settling, holds for.
     std::int64_t noiseReach = 0;
+    double hop = 0;
     if (!locked_) {
         if (frames_ >= warmFrames && score_[bestBin] > kLockScore) {
             tone_ = toneAround(bestBin, floorAt(bestBin));
@@ -329,7 +335,9 @@ void ToneTracker::analyse(const float* window) {
         // holds just the edge of an element shows a peak pulled off the tone.
         const double level = peak / floorAt(static_cast<int>(std::lround(hz / binHz())));
         peakLevel_ = std::max(level, peakLevel_ * kPeakLevelDecay);
+        hop = hopFrom(floorAt);
         if (level > kTrackPower && level >= kFullFrame * peakLevel_) {
+            followKeyedWithTone(floorAt);
             const double e = hz - tone_;
             tone_ += kTrackGain * e;
             lastKeyed_ = frames_;
@@ -424,6 +432,7 @@ void ToneTracker::analyse(const float* window) {
 
     toneHistory_.record(tone_);
     noiseHistory_.record(noise);
+    hops_.record(hop);
     // The first noise measured with the bins' floors holds for the frames before them too:
     // beside the tone alone, a filtered receiver's noise would have seemed far too low there.
     // So does the noise beside a tone found, while it settles, for the frames the tone holds
@@ -442,6 +451,8 @@ double ToneTracker::toneAt(std::int64_t frame) const {
 }
 
 double ToneTracker::smoothToneAt(std::int64_t frame) const {
+    if (const double hop = hops_.at(frame, kSmoothFrames, kStepHz); hop > 0)
+        return hop;
     // A step (a retune, a tone taken over) is kept sharp.
     return toneHistory_.smoothAt(frame, kSmoothFrames, kStepHz, tone_);
 }

@@ -8,10 +8,12 @@
 #include "audio/tone/frame_history.h"
 #include "audio/tone/noise_follower.h"
 #include "audio/tone/other_stations.h"
+#include "audio/tone/power_spectrum.h"
+#include "audio/tone/tone_hops.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <vector>
 
 namespace kestavo::audio {
@@ -46,7 +48,8 @@ public:
     /// the oldest kept, newer the newest).
     double toneAt(std::int64_t frame) const;
     double noiseAt(std::int64_t frame) const;
-    /// The tone averaged over a quarter of a second either side of a frame, as known now.
+    /// The tone averaged over a quarter of a second either side of a frame, as known now; where
+    /// the carrier had hopped away from it for a moment, the tone it hopped to.
     double smoothToneAt(std::int64_t frame) const;
 
     /// True once a keyed tone stands out of the noise.
@@ -67,8 +70,7 @@ public:
     const std::vector<double>& setAsideTones() const { return others_.everSetAside(); }
 
 private:
-    struct Fft;
-    std::unique_ptr<Fft> fft_;
+    PowerSpectrum spectrum_;
     std::vector<float> hann_;
     float windowPower_ = 0; // sum of the squared window
     int firstBin_ = 0;
@@ -81,6 +83,8 @@ private:
     std::vector<double> recentLevel_;       // as meanLevel_, over the latest half second
     std::vector<std::int64_t> activeSince_; // frame each bin started keying; -1: quiet
     std::int64_t lastKeyed_ = 0;            // the followed tone's latest key-down frame
+    std::vector<double> keyedWithTone_;     // each bin's level over the tone's key-down frames
+    std::int64_t keyedWithToneFrames_ = 0;  // key-down frames followed so far
     std::vector<double> mean2_;
     std::vector<double> score_;
     BinFloors floors_;
@@ -101,12 +105,17 @@ private:
     static constexpr int kHistory = 8192;
     FrameHistory toneHistory_;
     FrameHistory noiseHistory_;
+    ToneHops hops_;
     double binHz() const { return kRate / kFftSize; }
     double peakNear(double hz, double& peakPower) const;
     /// The largest of `level` over bin k and its two neighbours.
     double largestAround(const std::vector<double>& level, int k) const;
     double plateauCentre(int bestBin) const;
     double toneAround(int bestBin, double floor) const;
+    /// The tone a carrier as strong as the one followed has hopped to in this frame; 0: none.
+    double hopFrom(const std::function<double(int)>& floorAt) const;
+    /// The tone followed is key-down in this frame: the bins around it are measured.
+    void followKeyedWithTone(const std::function<double(int)>& floorAt);
 };
 
 } // namespace kestavo::audio

@@ -3,8 +3,8 @@
 // interferer; noise alone) with what each must give, and beside it the tone and speed it
 // reports, any block size, odd samples, absurd rates, wrong hints, live lines as they end
 // and recordings in FLAC and Ogg Vorbis.
-#include "audio/sound/audio_file.h"
 #include "audio/listener.h"
+#include "audio/sound/audio_file.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/receiver_zoo.h"
 #include "audio/synth/recording_writer.h"
@@ -300,6 +300,23 @@ std::vector<Scenario> scenarios() {
          .lines = randomBeaconLines(24, 4),
          .seed = 24,
          .demand = cerAtMost(0.04)},
+        // The carrier hops 100 to 150 Hz away for a character or two and comes back (a
+        // transmitter whose frequency jumps while keyed): the elements sent away are heard.
+        {.name = "tone_hops_10db",
+         .options = {.snrDb = 10,
+                     .retunes = {{5, 130},
+                                 {5.4, -130},
+                                 {9, -110},
+                                 {9.6, 110},
+                                 {14, 150},
+                                 {14.3, -150},
+                                 {19, -100},
+                                 {19.7, 100},
+                                 {24, 120},
+                                 {24.5, -120}}},
+         .lines = randomBeaconLines(26, 4),
+         .seed = 26,
+         .demand = cerAtMost(0.02)},
         // A steady carrier 300 Hz below, 20 dB over the beacon heard at +10 dB.
         {.name = "steady_carrier_20db_over_10db",
          .options = {.snrDb = 10, .interfererOffsetHz = -300, .interfererDb = 20},

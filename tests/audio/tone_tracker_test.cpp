@@ -3,6 +3,7 @@
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/receiver_zoo.h"
 #include "audio/tone/frame_history.h"
+#include "audio/tone/tone_hops.h"
 #include "audio/tone/tone_tracker.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,55 @@ TEST(FrameHistory, SmoothingKeepsAStepSharp) {
         h.record(f < 20 ? 1000.0 + (f % 2) : 1200.0 + (f % 2));
     EXPECT_NEAR(h.smoothAt(19, 8, 20, 0), 1000.5, 0.1);
     EXPECT_NEAR(h.smoothAt(20, 8, 20, 0), 1200.5, 0.1);
+}
+
+TEST(ToneHops, AHopHoldsFromItsFirstFrameOnceItLasts) {
+    // Frames: a lone stray peak, then a hop of five frames gliding 10 Hz a frame, then a
+    // jump within one hop too far to be the same tone.
+    const double frames[] = {0, 750, 0, 700, 710, 720, 730, 740, 0, 800, 830, 860, 0};
+    ToneHops hops(64);
+    for (double hz : frames)
+        hops.record(hz);
+    const struct {
+        int frame;
+        double low, high;
+    } cases[] = {
+        {1, 0, 0},     // a lone frame is the noise's
+        {3, 700, 720}, // a run's first frames hold once it is three long
+        {7, 725, 740}, // a glide goes on
+        {8, 0, 0},     // back on the tone
+        {10, 0, 0},    // 30 Hz a frame: three stray peaks, no run
+    };
+    for (const auto& c : cases) {
+        const double hz = hops.at(c.frame, 2, 20);
+        EXPECT_GE(hz, c.low) << "frame " << c.frame;
+        EXPECT_LE(hz, c.high) << "frame " << c.frame;
+    }
+}
+
+TEST(ToneSearch, AHopForAFewElementsIsMixedAtItsToneAndAnotherStationIsNot) {
+    // The beacon at 1 kHz hops 130 Hz down for a second from 8 s; a second station keys all
+    // along 170 Hz below it, nearly as strong: its elements in the beacon's gaps are never
+    // taken for hops.
+    synth::SynthOptions o;
+    o.snrDb = 15;
+    o.retunes = {{8, -130}, {9, 130}};
+    o.otherCw.offsetHz = -170;
+    o.otherCw.db = -2;
+    o.otherCw.wpm = 18;
+    const synth::Signal s = synth::synthesize(synth::randomBeaconLines(41, 4), o, 41);
+    ToneTracker tracker(1000, 3500); // the beacon's tone as a hint: the other one is as strong
+    track(tracker, s.samples);
+    int hopped = 0, otherwise = 0;
+    for (double t = 2; t < s.samples.size() / 8000.0 - 1; t += 0.016) {
+        const double hz = tracker.smoothToneAt(ToneTracker::frameAt(std::llround(t * 8000)));
+        if (t > 8.05 && t < 8.95)
+            hopped += std::abs(hz - 870) < 10;
+        else if (t < 7.5 || t > 9.5)
+            otherwise += std::abs(hz - 1000) > 10;
+    }
+    EXPECT_GT(hopped, 10);
+    EXPECT_EQ(otherwise, 0);
 }
 
 TEST(ToneSearch, NoiseAloneLocksOnNothing) {
