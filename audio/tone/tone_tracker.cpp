@@ -54,18 +54,7 @@ constexpr double kStepHz = 20;
 // beside the tone either.
 constexpr double kSilentPower = 1e-13;
 
-// A hop (tone_hops.h): the strongest peak within kHopMostBins of the tone (200 Hz) lies more
-// than kHopLeastHz from it (two and a half bins: a keyed carrier's own peak stays within a
-// bin of its tone) and stands as strong as the tone's own key-down frames (kFullFrame). It is the
-// same transmitter only if its bins stay quiet while the tone is keyed: their level over the tone's
-// key-down frames (the latest kKeyedWithToneSeconds of them, and at least that many seen) stays
-// under kHopQuietShare of the hop's own (13 dB), or near the noise (kHopQuietLevel). Another
-// station keying in the beacon's gaps stands there at about its duty share of its level.
-constexpr double kHopLeastHz = 40;
-constexpr int kHopMostBins = 13;
-constexpr double kKeyedWithToneSeconds = 2;
-constexpr double kHopQuietShare = 0.05;
-constexpr double kHopQuietLevel = 2;
+// A hop (tone_hops.h) stands as strong as the tone's own key-down frames (kFullFrame).
 
 // The band searched reaches at least this high, however low the source's sample rate.
 constexpr double kLowestTop = 400.0;
@@ -133,7 +122,7 @@ const double kLogStopBandShare = std::log(1e-3);
 
 ToneTracker::ToneTracker(double hintHz, double maxHz)
     : spectrum_(kFftSize), hann_(hannWindow(kFftSize)), floors_(kFftSize / 2 + 1),
-      toneHistory_(kHistory), noiseHistory_(kHistory), hops_(kHistory) {
+      toneHistory_(kHistory), noiseHistory_(kHistory), hops_(kHistory, binHz(), kHop / kRate) {
     for (int i = 0; i < kFftSize; ++i)
         windowPower_ += hann_[i] * hann_[i];
     const double top = std::clamp(maxHz, kLowestTop, kHighestToneHz);
@@ -147,7 +136,6 @@ ToneTracker::ToneTracker(double hintHz, double maxHz)
     meanLevel_.assign(bins, 0);
     recentLevel_.assign(bins, 0);
     activeSince_.assign(bins, -1);
-    keyedWithTone_.assign(bins, 0);
     mean2_.assign(bins, 0);
     score_.assign(bins, 0);
     tone_ = hintHz_ > 0 ? hintHz_ : kDefaultToneHz;
@@ -180,27 +168,11 @@ double ToneTracker::toneAround(int bestBin, double floor) const {
 
 double ToneTracker::hopFrom(const std::function<double(int)>& floorAt) const {
     double power = 0;
-    const double hz =
-        strongestPeakBeside(power_, firstBin_, lastBin_, binHz(), tone_, -1, kHopMostBins, power);
-    if (std::abs(hz - tone_) <= kHopLeastHz)
-        return 0;
-    const int k = static_cast<int>(std::lround(hz / binHz()));
-    const double level = power / floorAt(k);
+    const double hz = strongestPeakBeside(power_, firstBin_, lastBin_, binHz(), tone_, -1,
+                                          ToneHops::kMostBins, power);
+    const double level = power / floorAt(static_cast<int>(std::lround(hz / binHz())));
     const bool strong = level > kTrackPower && level >= kFullFrame * peakLevel_;
-    const bool known = keyedWithToneFrames_ >= kKeyedWithToneSeconds * kRate / kHop;
-    const bool quietWithTone =
-        largestAround(keyedWithTone_, k) <
-        std::max(kHopQuietLevel, kHopQuietShare * std::min(level, kLevelCap));
-    return strong && known && quietWithTone && !others_.setAsideAt(hz, frames_) ? hz : 0;
-}
-
-void ToneTracker::followKeyedWithTone(const std::function<double(int)>& floorAt) {
-    ++keyedWithToneFrames_;
-    const double a = std::max(1.0 / keyedWithToneFrames_, kHop / kRate / kKeyedWithToneSeconds);
-    const int centre = static_cast<int>(std::lround(tone_ / binHz()));
-    for (int k = std::max(firstBin_, centre - kHopMostBins - 1);
-         k <= std::min(lastBin_, centre + kHopMostBins + 1); ++k)
-        keyedWithTone_[k] += a * (std::min(power_[k] / floorAt(k), kLevelCap) - keyedWithTone_[k]);
+    return strong && hops_.isHop(hz, level, tone_) && !others_.setAsideAt(hz, frames_) ? hz : 0;
 }
 
 void ToneTracker::analyse(const float* window) {
@@ -337,7 +309,8 @@ void ToneTracker::analyse(const float* window) {
         peakLevel_ = std::max(level, peakLevel_ * kPeakLevelDecay);
         hop = hopFrom(floorAt);
         if (level > kTrackPower && level >= kFullFrame * peakLevel_) {
-            followKeyedWithTone(floorAt);
+            hops_.followKeyed(hz, firstBin_, lastBin_,
+                              [&](int k) { return power_[k] / floorAt(k); });
             const double e = hz - tone_;
             tone_ += kTrackGain * e;
             lastKeyed_ = frames_;

@@ -83,8 +83,6 @@ private:
     std::vector<double> recentLevel_;       // as meanLevel_, over the latest half second
     std::vector<std::int64_t> activeSince_; // frame each bin started keying; -1: quiet
     std::int64_t lastKeyed_ = 0;            // the followed tone's latest key-down frame
-    std::vector<double> keyedWithTone_;     // each bin's level over the tone's key-down frames
-    std::int64_t keyedWithToneFrames_ = 0;  // key-down frames followed so far
     std::vector<double> mean2_;
     std::vector<double> score_;
     BinFloors floors_;
@@ -114,8 +112,6 @@ private:
     double toneAround(int bestBin, double floor) const;
     /// The tone a carrier as strong as the one followed has hopped to in this frame; 0: none.
     double hopFrom(const std::function<double(int)>& floorAt) const;
-    /// The tone followed is key-down in this frame: the bins around it are measured.
-    void followKeyedWithTone(const std::function<double(int)>& floorAt);
 };
 
 } // namespace kestavo::audio

@@ -181,7 +181,7 @@ TEST(ToneHops, AHopHoldsFromItsFirstFrameOnceItLasts) {
     // Frames: a lone stray peak, then a hop of five frames gliding 10 Hz a frame, then a
     // jump within one hop too far to be the same tone.
     const double frames[] = {0, 750, 0, 700, 710, 720, 730, 740, 0, 800, 830, 860, 0};
-    ToneHops hops(64);
+    ToneHops hops(64, 15.625, 0.016);
     for (double hz : frames)
         hops.record(hz);
     const struct {
