@@ -54,8 +54,6 @@ constexpr double kStepHz = 20;
 // beside the tone either.
 constexpr double kSilentPower = 1e-13;
 
-// A hop (tone_hops.h) stands as strong as the tone's own key-down frames (kFullFrame).
-
 // The band searched reaches at least this high, however low the source's sample rate.
 constexpr double kLowestTop = 400.0;
 // A hinted tone's bins, this far either side (Hz), score this much more.
@@ -167,6 +165,7 @@ double ToneTracker::toneAround(int bestBin, double floor) const {
 }
 
 double ToneTracker::hopFrom(const std::function<double(int)>& floorAt) const {
+    // A hop stands as strong as the tone's own key-down frames; tone_hops.h tells the rest.
     double power = 0;
     const double hz = strongestPeakBeside(power_, firstBin_, lastBin_, binHz(), tone_, -1,
                                           ToneHops::kMostBins, power);
