@@ -2,6 +2,8 @@
 // answer allows.
 #include "satnogs/http_client.h"
 
+#include "satnogs/service_url.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -54,6 +56,13 @@ HttpClient::HttpClient(int stallTimeoutMs, NoticeSink notice)
 HttpClient::~HttpClient() = default;
 
 HttpResult HttpClient::getPage(const QUrl& url, const QByteArray& key) {
+    if (!key.isEmpty() && !keyMayGoTo(url)) {
+        HttpResult refused;
+        refused.error = where(url) +
+                        ": not asked: an API key goes only over https (or to this machine), "
+                        "and this address is plain http";
+        return refused;
+    }
     return run(url, key, {});
 }
 

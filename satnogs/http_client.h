@@ -62,7 +62,9 @@ public:
     void setPageGate(std::function<void()> gate) { pageGate_ = std::move(gate); }
 
     /// GETs a page into memory, with "Authorization: Token <key>" when `key` is not empty.
-    /// A redirect is an error, not followed (the key must not go where it does not belong).
+    /// A redirect is an error, not followed (the key must not go where it does not belong);
+    /// so is a key for a plain http address other than this machine's (keyMayGoTo), which
+    /// is not asked at all.
     HttpResult getPage(const QUrl& url, const QByteArray& key);
 
     /// POSTs a form (application/x-www-form-urlencoded) with no key, its answer into memory;

@@ -3,6 +3,8 @@
 
 #include "archive/utc_time.h"
 
+#include <QHostAddress>
+
 namespace kestavo::satnogs {
 
 QUrl underRoot(const QUrl& root, const QString& path) {
@@ -12,6 +14,16 @@ QUrl underRoot(const QUrl& root, const QString& path) {
         base += '/';
     url.setPath(base + path);
     return url;
+}
+
+bool keyMayGoTo(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == "https")
+        return true;
+    if (scheme != "http")
+        return false;
+    const QString host = url.host().toLower();
+    return host == "localhost" || QHostAddress(host).isLoopback();
 }
 
 QString filterTime(std::int64_t ms) {

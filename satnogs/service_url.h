@@ -11,6 +11,11 @@ namespace kestavo::satnogs {
 /// `path` (such as "api/telemetry/") under `root`, whatever the root's own path ends in.
 QUrl underRoot(const QUrl& root, const QString& path);
 
+/// Whether an API key may be sent to `url`: over https, or over plain http only to this
+/// machine (a loopback address, as a local stand-in or mirror has). Over plain http to any
+/// other host the key would cross the network in the clear.
+bool keyMayGoTo(const QUrl& url);
+
 /// "2025-12-20T07:03:55Z": whole seconds, as a filter reads them (a fraction would be refused
 /// by older servers).
 QString filterTime(std::int64_t ms);

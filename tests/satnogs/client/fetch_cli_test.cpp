@@ -158,6 +158,21 @@ TEST_F(FetchTest, AKilledRunIsFinishedByTheNextWithNothingFiledTwice) {
         << "the first audio is not fetched again";
 }
 
+TEST_F(FetchTest, AKeyIsNeverSentInTheClearToAnotherHost) {
+    // A plain http address that is not this machine (TEST-NET, which nothing answers): the
+    // list is not asked at all, and the run says why without the key.
+    ::setenv("SATNOGS_NETWORK_TOKEN", "a-key-4242", 1);
+    const Result r =
+        runProgram(QStringLiteral(KESTAVO_SATNOGS_PATH),
+                   {"fetch", "--norad", QString::number(kNorad), "--network", "http://192.0.2.1:9/",
+                    "--archive", archivePath(), "--timeout", "5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("an API key goes only over https (or to this machine)"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("a-key-4242"));
+    EXPECT_FALSE(r.out.contains("a-key-4242"));
+}
+
 TEST_F(FetchTest, TheKeyGoesToTheListOnlyAndIsNeverShown) {
     serve(1, 10);
     const QString key = standin.networkToken();

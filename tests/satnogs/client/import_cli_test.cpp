@@ -95,6 +95,17 @@ TEST_F(DbTest, WithoutAKeyOrWithAWrongOneTheImportSaysSoInOneLine) {
     }
 }
 
+TEST_F(DbTest, TheKeyIsNeverSentInTheClearToAnotherHost) {
+    ::setenv("SATNOGS_DB_TOKEN", "a-db-key-4242", 1);
+    const Result r = run({"import", "--norad", QString::number(kDbNorad), "--db",
+                          "http://192.0.2.1:9/", "--archive", archivePath()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("an API key goes only over https (or to this machine)"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("a-db-key-4242"));
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(DbTest, AThrottledPageIsWaitedOutAsTheServerAsks) {
     standin.telemetry(dbFrames(3));
     standin.fault(
