@@ -67,6 +67,11 @@ std::string describeVerdict(const StretchReport& r) {
     return {};
 }
 
+bool strongButSilent(const StretchReport& r) {
+    return r.verdict != StretchVerdict::Lines && r.snrDb >= kStrongDb &&
+           r.endSeconds - r.startSeconds >= kLongEnoughSeconds;
+}
+
 std::string describeStretch(const StretchReport& r) {
     char head[160];
     int n = std::snprintf(head, sizeof head, "%.1f-%.1f s: tone %.0f Hz", r.startSeconds,
@@ -83,7 +88,7 @@ std::string describeStretch(const StretchReport& r) {
     if (r.verdict == StretchVerdict::Lines)
         return s + ": " + std::to_string(r.linesOut) + (r.linesOut == 1 ? " line" : " lines");
     s += ": no line: " + describeVerdict(r);
-    if (r.snrDb >= kStrongDb && r.endSeconds - r.startSeconds >= kLongEnoughSeconds)
+    if (strongButSilent(r))
         s += "; a strong tone gave no line";
     return s;
 }

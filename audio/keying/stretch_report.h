@@ -55,6 +55,10 @@ struct StretchReport {
 /// A short phrase saying why a stretch gave no line (empty for StretchVerdict::Lines).
 std::string describeVerdict(const StretchReport& report);
 
+/// True when a stretch gave no line although its tone stood well out of the noise for
+/// several seconds: keying an operator would copy, or a fault to look into.
+bool strongButSilent(const StretchReport& report);
+
 /// One line for an operator: where the stretch lay, what was heard and what came of it.
 std::string describeStretch(const StretchReport& report);
 

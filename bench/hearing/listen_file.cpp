@@ -11,7 +11,14 @@ using namespace kestavo::audio;
 Heard listenToFile(const std::string& path) {
     Heard h;
     const auto start = Clock::now();
-    h.lines = hearRecording(path).lines;
+    ListenHints hints;
+    hints.explain = true;
+    RecordingHeard heard = hearRecording(path, hints);
+    h.lines = std::move(heard.lines);
+    for (const StretchReport& r : heard.reports) {
+        if (strongButSilent(r))
+            h.silentStrongSeconds += r.endSeconds - r.startSeconds;
+    }
     h.seconds = seconds(Clock::now() - start);
     for (const HeardLine& l : h.lines)
         h.text += l.text + '\n';

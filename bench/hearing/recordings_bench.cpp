@@ -85,11 +85,14 @@ void recordings(const BenchSettings& s) {
     std::printf("   CER against the truth (.txt): blanks removed, upper case, a prosign <SK> as "
                 "SK, edit distance\n   over the truth's characters (\"truth\"); ours not told the "
                 "tone or speed, multimon-ng\n   band-passed around the tone and told the speed "
-                "that the folder's README gives; \"heard\":\n   characters ours printed\n");
-    std::printf("  %-30s %5s  %10s  %17s  %5s  %s\n", "recording", "truth", "ours CER %",
-                "multimon-ng CER %", "heard", "in the noise at the end");
+                "that the folder's README gives; \"heard\":\n   characters ours printed; "
+                "\"silent\": seconds of stretches whose\n   tone stood 10 dB or more out of the "
+                "noise for 3 s or longer and "
+                "gave no line\n");
+    std::printf("  %-30s %5s  %10s  %17s  %5s  %6s  %s\n", "recording", "truth", "ours CER %",
+                "multimon-ng CER %", "heard", "silent", "in the noise at the end");
     struct Row {
-        std::string truth = "-", ours = "-", multimon = "-", heard, quiet;
+        std::string truth = "-", ours = "-", multimon = "-", heard, silent, quiet;
     };
     std::vector<Row> rows(files.size());
     const auto start = Clock::now();
@@ -99,6 +102,9 @@ void recordings(const BenchSettings& s) {
         const Heard h = listenToFile(f.string());
         Row& r = rows[i];
         r.heard = std::to_string(characterErrors("", h.text).errors);
+        char silent[32];
+        std::snprintf(silent, sizeof silent, "%.0f s", h.silentStrongSeconds);
+        r.silent = silent;
         fs::path truthFile = f;
         truthFile.replace_extension(".txt");
         char buf[64];
@@ -125,10 +131,10 @@ void recordings(const BenchSettings& s) {
         }
     });
     for (std::size_t i = 0; i < files.size(); ++i)
-        std::printf("  %-30s %5s  %10s  %17s  %5s%s%s\n", files[i].filename().c_str(),
+        std::printf("  %-30s %5s  %10s  %17s  %5s  %6s%s%s\n", files[i].filename().c_str(),
                     rows[i].truth.c_str(), rows[i].ours.c_str(), rows[i].multimon.c_str(),
-                    rows[i].heard.c_str(), rows[i].quiet.empty() ? "" : "  ",
-                    rows[i].quiet.c_str());
+                    rows[i].heard.c_str(), rows[i].silent.c_str(),
+                    rows[i].quiet.empty() ? "" : "  ", rows[i].quiet.c_str());
     std::printf("  (recordings: %.0f s)\n", seconds(Clock::now() - start));
     std::fflush(stdout);
 }

@@ -48,9 +48,13 @@ constexpr double kNoiseSnrDb = 0;
 struct Cell {
     CharacterErrors ours, multimon;
     FrameTally oursFrames, multimonFrames;
+    std::size_t sent = 0; ///< characters sent, blanks aside
+    std::size_t lost = 0; ///< of them, in lines that no line ours heard overlaps
 
     Cell& operator+=(const Cell& o) {
         ours += o.ours;
+        sent += o.sent;
+        lost += o.lost;
         multimon += o.multimon;
         oursFrames += o.oursFrames;
         multimonFrames += o.multimonFrames;
@@ -81,6 +85,14 @@ Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, std
     const Heard h = listenToFile(path);
     cell.ours = characterErrors(sent, h.text);
     cell.oursFrames = framesHeard(lines, h.text);
+    for (const SentLine& l : sig.lines) {
+        const std::size_t chars = characterErrors("", l.text).errors;
+        cell.sent += chars;
+        if (std::none_of(h.lines.begin(), h.lines.end(), [&](const audio::HeardLine& heard) {
+                return heard.startSeconds < l.endSeconds && heard.endSeconds > l.startSeconds;
+            }))
+            cell.lost += chars;
+    }
     if (show)
         std::printf("  -- %s %+.0f dB seed %llu: CER %.1f %%\n  sent:  %s\n  heard: %s\n",
                     c.name.c_str(), snrDb, static_cast<unsigned long long>(seed),
@@ -116,6 +128,10 @@ void printRow(const char* name, const char* decoder, const std::vector<Cell>& ce
         const CharacterErrors& e = ours ? c.ours : c.multimon;
         const FrameTally& f = ours ? c.oursFrames : c.multimonFrames;
         std::printf("  %6.1f %4.0f", 100 * e.rate(), 100 * f.share());
+        if (ours)
+            std::printf(" %4.1f", c.sent ? 100.0 * double(c.lost) / double(c.sent) : 0.0);
+        else
+            std::printf(" %4s", "");
     }
     if (noise >= 0)
         std::printf("  %7.0f", noise);
@@ -151,19 +167,22 @@ void zoo(const BenchSettings& s, const std::string& folder) {
                 conditions.size(), static_cast<unsigned long long>(seeds.front()),
                 static_cast<unsigned long long>(seeds.back()), kCharsPerPoint,
                 s.zooQuick ? " (short form: fewer SNR points, less noise)" : "");
-    std::printf("   SNR before the receiver's filter; each cell CER %% and frames (AS2-AS5 "
-                "lines) heard exactly %%;\n   noise: characters printed in %.0f minutes of the "
-                "condition's noise alone, per %.0f minutes\n",
-                noiseMinutes, kNoiseReportMinutes);
+    std::printf(
+        "   SNR before the receiver's filter; each cell CER %% and frames (AS2-AS5 "
+        "lines) heard exactly %%;\n   sq: characters the search found in lines the squelch "
+        "dropped, per 100 sent (keying "
+        "missed, or noise kept quiet);\n   noise: characters printed in %.0f minutes of the "
+        "condition's noise alone, per %.0f minutes\n",
+        noiseMinutes, kNoiseReportMinutes);
     if (s.multimon)
         std::printf("   multimon-ng band-passed around the lines' true tone (median), the better "
                     "of its two timing setups\n");
     std::printf("  %-26s %-9s", "condition", "decoder");
     for (double snr : snrs)
-        std::printf("  %+8.0f dB", snr);
+        std::printf("  %+13.0f dB", snr);
     std::printf("  %7s\n  %-36s", "noise", "");
     for (std::size_t i = 0; i < snrs.size(); ++i)
-        std::printf("  %6s %4s", "CER", "fr");
+        std::printf("  %6s %4s %4s", "CER", "fr", "lost");
     std::printf("\n");
 
     const auto start = Clock::now();
