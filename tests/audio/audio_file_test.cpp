@@ -1,6 +1,7 @@
 // Tests of reading recordings in mono blocks and writing test files.
 #include "audio/sound/audio_file.h"
 #include "audio/synth/recording_writer.h"
+#include "tests/audio/unreadable_recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -142,37 +143,11 @@ TEST_F(AudioFile, StreamsInBlocksWithProgressAndCanBeCancelled) {
 }
 
 TEST_F(AudioFile, UnreadableFilesSayWhy) {
-    QFile text(dir.filePath("notes.wav"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("AS2 00 01 2A 0 0123 8F 0\r\n");
-    text.close();
-    QFile empty(dir.filePath("empty.flac"));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.close();
-    // A WAV header that promises data which is not there.
-    const std::vector<float> x = tone(1000, 8000, 8000);
-    ASSERT_EQ(writeRecording(path("cut.wav"), x, 8000, RecordingFormat::Wav16), "");
-    QFile::resize(dir.filePath("cut.wav"), 30);
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
-
-    struct Case {
-        const char* name;
-        const char* error;
-    } cases[] = {
-        {"missing.wav", "No such file or directory"},
-        {"folder.wav", "Is a directory"},
-        {"notes.wav", "not an audio file in a known format"},
-        {"empty.flac", ""},
-        {"cut.wav", ""},
-    };
-    for (const Case& c : cases) {
-        const Whole w = readWhole(path(c.name));
-        EXPECT_EQ(w.result.status, ReadStatus::Failed) << c.name;
-        EXPECT_TRUE(w.samples.empty()) << c.name;
-        if (*c.error)
-            EXPECT_EQ(w.result.error, c.error) << c.name;
-        else
-            EXPECT_FALSE(w.result.error.empty()) << c.name;
+    for (const auto& c : kestavo::audio::fixtures::unreadableRecordings(QDir(dir.path()))) {
+        const Whole w = readWhole(c.path.toStdString());
+        EXPECT_EQ(w.result.status, ReadStatus::Failed) << c.path.toStdString();
+        EXPECT_TRUE(w.samples.empty()) << c.path.toStdString();
+        EXPECT_EQ(w.result.error, c.reason) << c.path.toStdString();
     }
 }
 
