@@ -81,7 +81,8 @@ TEST_F(AudioFile, EveryFormatReadsBackAtItsRate) {
         const std::vector<float> x = tone(1000, c.rate, std::size_t(c.rate * 1.5));
         ASSERT_EQ(writeRecording(path(c.name), x, c.rate, c.format), "") << c.name;
         const Whole w = readWhole(path(c.name));
-        ASSERT_EQ(w.result.status, ReadStatus::Done) << c.name << ": " << w.result.error;
+        ASSERT_EQ(w.result.status, ReadStatus::Done) << w.result.failure.message();
+        EXPECT_FALSE(w.result.failure.failed()) << c.name;
         EXPECT_EQ(w.result.sampleRate, c.rate) << c.name;
         if (c.exactLength)
             EXPECT_EQ(w.samples.size(), x.size()) << c.name;
@@ -104,7 +105,7 @@ TEST_F(AudioFile, ChannelsAreAveragedToMono) {
                              RecordingFormat::WavFloat),
               "");
     RecordingReader reader;
-    ASSERT_TRUE(reader.open(path("three.wav")));
+    ASSERT_FALSE(reader.open(path("three.wav")).failed());
     EXPECT_EQ(reader.channels(), 3);
     EXPECT_EQ(reader.frames(), 20000);
     const Whole w = readWhole(path("three.wav"));
@@ -142,12 +143,32 @@ TEST_F(AudioFile, StreamsInBlocksWithProgressAndCanBeCancelled) {
     EXPECT_EQ(blocks, 2);
 }
 
+// The reader and the whole-file read each name the file and why it cannot be read; a reader
+// refused a file reads nothing, and opens the next file afresh.
 TEST_F(AudioFile, UnreadableFilesSayWhy) {
+    const std::vector<float> x = tone(1000, 8000, 8000);
+    ASSERT_EQ(writeRecording(path("good.wav"), x, 8000, RecordingFormat::Wav16), "");
     for (const auto& c : kestavo::audio::fixtures::unreadableRecordings(QDir(dir.path()))) {
-        const Whole w = readWhole(c.path.toStdString());
-        EXPECT_EQ(w.result.status, ReadStatus::Failed) << c.path.toStdString();
-        EXPECT_TRUE(w.samples.empty()) << c.path.toStdString();
-        EXPECT_EQ(w.result.error, c.reason) << c.path.toStdString();
+        const std::string name = c.path.toStdString();
+        SCOPED_TRACE(name);
+        const Whole w = readWhole(name);
+        EXPECT_EQ(w.result.status, ReadStatus::Failed);
+        EXPECT_TRUE(w.samples.empty());
+        EXPECT_EQ(w.result.failure.message(), "cannot read " + name + ": " + c.reason);
+
+        RecordingReader reader;
+        const kestavo::Failure refused = reader.open(name);
+        EXPECT_EQ(refused.what, "cannot read");
+        EXPECT_EQ(refused.subject, name);
+        EXPECT_EQ(refused.reason, c.reason);
+        std::vector<float> block{1.0f};
+        EXPECT_FALSE(reader.read(block).failed());
+        EXPECT_TRUE(block.empty());
+        ASSERT_FALSE(reader.open(path("good.wav")).failed());
+        EXPECT_FALSE(reader.read(block).failed());
+        EXPECT_EQ(block.size(), x.size());
+        EXPECT_FALSE(reader.read(block).failed());
+        EXPECT_TRUE(block.empty()) << "the end of the file";
     }
 }
 
