@@ -79,7 +79,7 @@ TEST_F(AudioFile, EveryFormatReadsBackAtItsRate) {
     };
     for (const Case& c : cases) {
         const std::vector<float> x = tone(1000, c.rate, std::size_t(c.rate * 1.5));
-        ASSERT_EQ(writeRecording(path(c.name), x, c.rate, c.format), "") << c.name;
+        ASSERT_FALSE(writeRecording(path(c.name), x, c.rate, c.format).failed()) << c.name;
         const Whole w = readWhole(path(c.name));
         ASSERT_EQ(w.result.status, ReadStatus::Done) << w.result.failure.message();
         EXPECT_FALSE(w.result.failure.failed()) << c.name;
@@ -101,9 +101,9 @@ TEST_F(AudioFile, ChannelsAreAveragedToMono) {
         frames.push_back(-0.5f * v);
         frames.push_back(0.3f);
     }
-    ASSERT_EQ(writeRecording(path("three.wav"), frames.data(), t.size(), 3, 8000,
-                             RecordingFormat::WavFloat),
-              "");
+    ASSERT_FALSE(writeRecording(path("three.wav"), frames.data(), t.size(), 3, 8000,
+                                RecordingFormat::WavFloat)
+                     .failed());
     RecordingReader reader;
     ASSERT_FALSE(reader.open(path("three.wav")).failed());
     EXPECT_EQ(reader.channels(), 3);
@@ -116,7 +116,7 @@ TEST_F(AudioFile, ChannelsAreAveragedToMono) {
 
 TEST_F(AudioFile, StreamsInBlocksWithProgressAndCanBeCancelled) {
     const std::vector<float> x = tone(700, 8000, 100000);
-    ASSERT_EQ(writeRecording(path("long.flac"), x, 8000, RecordingFormat::Flac), "");
+    ASSERT_FALSE(writeRecording(path("long.flac"), x, 8000, RecordingFormat::Flac).failed());
 
     std::vector<double> progress;
     std::size_t largest = 0;
@@ -147,7 +147,7 @@ TEST_F(AudioFile, StreamsInBlocksWithProgressAndCanBeCancelled) {
 // refused a file reads nothing, and opens the next file afresh.
 TEST_F(AudioFile, UnreadableFilesSayWhy) {
     const std::vector<float> x = tone(1000, 8000, 8000);
-    ASSERT_EQ(writeRecording(path("good.wav"), x, 8000, RecordingFormat::Wav16), "");
+    ASSERT_FALSE(writeRecording(path("good.wav"), x, 8000, RecordingFormat::Wav16).failed());
     for (const auto& c : kestavo::audio::fixtures::unreadableRecordings(QDir(dir.path()))) {
         const std::string name = c.path.toStdString();
         SCOPED_TRACE(name);
@@ -172,11 +172,26 @@ TEST_F(AudioFile, UnreadableFilesSayWhy) {
     }
 }
 
+// A file that cannot be written is a failure naming it, and why in libsndfile's words.
 TEST_F(AudioFile, WritingReportsFailure) {
     const std::vector<float> x(100, 0.0f);
-    EXPECT_NE(writeRecording(path("no/such/folder/x.wav"), x, 8000, RecordingFormat::Wav16), "");
-    // Opus knows only a few sample rates.
-    EXPECT_NE(writeRecording(path("x.opus"), x, 44100, RecordingFormat::OggOpus), "");
+    const struct {
+        std::string path;
+        double rate;
+        RecordingFormat format;
+        const char* why; // what the reason says, within libsndfile's wording
+    } cases[] = {
+        {path("no/such/folder/x.wav"), 8000, RecordingFormat::Wav16, "No such file or directory"},
+        {dir.path().toStdString(), 8000, RecordingFormat::Flac, "Is a directory"},
+        // Opus knows only a few sample rates.
+        {path("x.opus"), 44100, RecordingFormat::OggOpus, "sample rates of 8000"},
+    };
+    for (const auto& c : cases) {
+        const kestavo::Failure failure = writeRecording(c.path, x, c.rate, c.format);
+        EXPECT_EQ(failure.what, "cannot write") << c.path;
+        EXPECT_EQ(failure.subject, c.path);
+        EXPECT_NE(failure.reason.find(c.why), std::string::npos) << failure.reason;
+    }
 }
 
 } // namespace

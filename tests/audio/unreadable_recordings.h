@@ -30,7 +30,8 @@ inline std::vector<UnreadableRecording> unreadableRecordings(const QDir& dir) {
     const auto recorded = [&](const char* name, synth::RecordingFormat format) {
         const synth::Signal s = synth::synthesize({"AS1 HELLO"}, {}, 1);
         const QString path = dir.filePath(name);
-        EXPECT_EQ(synth::writeRecording(path.toStdString(), s.samples, s.sampleRate, format), "");
+        EXPECT_FALSE(
+            synth::writeRecording(path.toStdString(), s.samples, s.sampleRate, format).failed());
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         return f.readAll();

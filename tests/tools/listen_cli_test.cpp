@@ -39,7 +39,7 @@ protected:
                    RecordingFormat format = RecordingFormat::Wav16, std::uint64_t seed = 1) {
         const Signal s = synthesize(lines, o, seed);
         const QString path = dir.filePath(name);
-        EXPECT_EQ(writeRecording(path.toStdString(), s.samples, s.sampleRate, format), "");
+        EXPECT_FALSE(writeRecording(path.toStdString(), s.samples, s.sampleRate, format).failed());
         return path;
     }
 
@@ -139,8 +139,9 @@ TEST_F(ListenCli, NoiseAloneGivesNoText) {
     o.snrDb = 0;
     const Signal s = noiseOnly(20, o, 3);
     const QString path = dir.filePath("noise.wav");
-    ASSERT_EQ(
-        writeRecording(path.toStdString(), s.samples, s.sampleRate, RecordingFormat::WavFloat), "");
+    ASSERT_FALSE(
+        writeRecording(path.toStdString(), s.samples, s.sampleRate, RecordingFormat::WavFloat)
+            .failed());
     const Result r = listen({path});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");

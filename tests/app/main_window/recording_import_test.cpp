@@ -45,9 +45,9 @@ QString record(const char* name, const std::vector<std::string>& lines,
                audio::synth::SynthOptions o = {}) {
     const audio::synth::Signal s = audio::synth::synthesize(lines, o, 1);
     const QString path = dir.filePath(name);
-    EXPECT_EQ(audio::synth::writeRecording(path.toStdString(), s.samples, s.sampleRate,
-                                           audio::synth::RecordingFormat::Wav16),
-              "");
+    EXPECT_FALSE(audio::synth::writeRecording(path.toStdString(), s.samples, s.sampleRate,
+                                              audio::synth::RecordingFormat::Wav16)
+                     .failed());
     return path;
 }
 
