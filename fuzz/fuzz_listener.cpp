@@ -116,10 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     x.resize(x.size() - x.size() % static_cast<std::size_t>(channels));
 
     static const std::string path = scratchFile();
-    const std::string written =
-        audio::synth::writeRecording(path, x.data(), x.size() / channels, channels, rate,
-                                     audio::synth::RecordingFormat::WavFloat);
-    if (!written.empty())
+    if (audio::synth::writeRecording(path, x.data(), x.size() / channels, channels, rate,
+                                     audio::synth::RecordingFormat::WavFloat)
+            .failed())
         return 0; // a rate or channel count the file format cannot hold
 
     std::unique_ptr<audio::BeaconListener> listener;

@@ -42,13 +42,13 @@ std::string oggProblem(const std::string& path, const QByteArray& contentType) {
         return "the file served is not Ogg audio";
     }
     audio::RecordingReader reader;
-    if (!reader.open(path))
-        return "the Ogg audio is damaged: " + reader.error();
+    if (const auto failure = reader.open(path); failure.failed())
+        return "the Ogg audio is damaged: " + failure.reason;
     std::vector<float> block;
-    while (reader.read(block)) {
-    }
-    if (!reader.error().empty())
-        return "the Ogg audio is damaged: " + reader.error();
+    do {
+        if (const auto failure = reader.read(block); failure.failed())
+            return "the Ogg audio is damaged: " + failure.reason;
+    } while (!block.empty());
     if (reader.position() == 0)
         return "the Ogg audio holds no sound";
     return {};

@@ -149,7 +149,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
         if (d.heard.read.status != audio::ReadStatus::Done) {
             std::error_code ec;
             std::filesystem::remove(path, ec); // fetched afresh next time
-            problem(describe(p.obs) + ": cannot hear " + path + ": " + d.heard.read.error);
+            problem(describe(p.obs) + ": cannot hear " + path + ": " + d.heard.read.failure.reason);
             return true;
         }
         const heard::RecordingStart start{p.obs.startMs, heard::StartFrom::Given, false};

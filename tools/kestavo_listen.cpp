@@ -152,8 +152,8 @@ struct Storing {
 // heard before a read error are printed and stored; none are stored once output has failed.
 kestavo::Failure listenTo(const std::string& path, const ListenHints& hints, bool confidence,
                           Storing& storing, cli::StandardOutput& out) {
-    if (RecordingReader reader; !reader.open(path))
-        return {"cannot read", path, reader.error()};
+    if (kestavo::Failure failure = RecordingReader().open(path); failure.failed())
+        return failure;
     if (storing.store) {
         kestavo::Failure failure = storing.store->beginRecording(path, storing.start);
         if (failure.failed())
@@ -166,9 +166,7 @@ kestavo::Failure listenTo(const std::string& path, const ListenHints& hints, boo
     if (!printLines(out, heard.lines, confidence))
         return {};
     storing.lines(heard.lines);
-    if (heard.read.error.empty())
-        return {};
-    return {"cannot read", path, heard.read.error};
+    return heard.read.failure;
 }
 
 int usageError(std::string_view message) {

@@ -85,7 +85,7 @@ void RecordingImport::listen(const std::string& path) {
     Heard heard;
     heard.ok = r.read.status == audio::ReadStatus::Done;
     heard.cancelled = r.read.status == audio::ReadStatus::Cancelled;
-    heard.error = std::move(r.read.error);
+    heard.failure = std::move(r.read.failure);
     heard.lines = std::move(r.lines);
     QMetaObject::invokeMethod(
         this, [this, heard = std::move(heard)] { finish(heard); }, Qt::QueuedConnection);
@@ -105,11 +105,11 @@ void RecordingImport::finish(const Heard& heard) {
         outcome = Outcome::Cancelled;
     } else if (!heard.ok) {
         outcome = Outcome::Failed;
-        QMessageBox box(
-            QMessageBox::Warning, kTitle,
-            QStringLiteral("Cannot read %1: %2")
-                .arg(QDir::toNativeSeparators(path_), QString::fromLocal8Bit(heard.error.c_str())),
-            QMessageBox::Ok, window_);
+        QMessageBox box(QMessageBox::Warning, kTitle,
+                        QStringLiteral("Cannot read %1: %2")
+                            .arg(QDir::toNativeSeparators(path_),
+                                 QString::fromLocal8Bit(heard.failure.reason.c_str())),
+                        QMessageBox::Ok, window_);
         box.exec();
     } else if (heard.lines.empty()) {
         outcome = Outcome::NothingHeard;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/listener.h"
+#include "base/failure.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,7 +66,7 @@ private:
     struct Heard {
         bool ok = false;
         bool cancelled = false;
-        std::string error;
+        Failure failure; ///< why the file could not be read
         std::vector<audio::HeardLine> lines;
     };
 

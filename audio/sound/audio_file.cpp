@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace kestavo::audio {
 
@@ -32,7 +33,7 @@ struct RecordingReader::State {
     SNDFILE* file = nullptr;
     SF_INFO info{};
     std::int64_t position = 0;
-    std::string error;
+    std::string path;
     std::vector<float> interleaved;
 
     void close() {
@@ -48,49 +49,47 @@ RecordingReader::~RecordingReader() {
     state_->close();
 }
 
-bool RecordingReader::open(const std::string& path) {
+Failure RecordingReader::open(const std::string& path) {
     State& s = *state_;
     s.close();
     s.info = {};
     s.position = 0;
-    s.error.clear();
+    s.path = path;
+    const auto failure = [&](std::string reason) {
+        return Failure{"cannot read", path, std::move(reason)};
+    };
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        s.error = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        s.error = std::strerror(EISDIR);
-        return false;
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return failure(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return failure(std::strerror(EISDIR));
     s.file = sf_open(path.c_str(), SFM_READ, &s.info);
     if (!s.file) {
         const int code = sf_error(nullptr);
         // A failure of the system (permissions, I/O) is best told by errno's text.
-        s.error = code == SF_ERR_SYSTEM && errno != 0 ? std::strerror(errno) : openError(code);
-        return false;
+        return failure(code == SF_ERR_SYSTEM && errno != 0 ? std::strerror(errno)
+                                                           : openError(code));
     }
     if (s.info.channels <= 0 || s.info.samplerate <= 0) {
         s.close();
-        s.error = "no audio in the file";
-        return false;
+        return failure("no audio in the file");
     }
-    return true;
+    return {};
 }
 
-bool RecordingReader::read(std::vector<float>& out, std::size_t maxFrames) {
+Failure RecordingReader::read(std::vector<float>& out, std::size_t maxFrames) {
     State& s = *state_;
     out.clear();
     if (!s.file || maxFrames == 0)
-        return false;
+        return {};
     const auto channels = static_cast<std::size_t>(s.info.channels);
     s.interleaved.resize(maxFrames * channels);
     const sf_count_t got =
         sf_readf_float(s.file, s.interleaved.data(), static_cast<sf_count_t>(maxFrames));
     if (got <= 0) {
         if (sf_error(s.file) != SF_ERR_NO_ERROR)
-            s.error = sf_strerror(s.file);
-        return false;
+            return {"cannot read", s.path, sf_strerror(s.file)};
+        return {};
     }
     const auto n = static_cast<std::size_t>(got);
     out.resize(n);
@@ -106,7 +105,7 @@ bool RecordingReader::read(std::vector<float>& out, std::size_t maxFrames) {
         }
     }
     s.position += got;
-    return true;
+    return {};
 }
 
 double RecordingReader::sampleRate() const {
@@ -126,18 +125,14 @@ std::int64_t RecordingReader::position() const {
     return state_->position;
 }
 
-const std::string& RecordingReader::error() const {
-    return state_->error;
-}
-
 ReadResult readRecording(const std::string& path,
                          const std::function<void(const float*, std::size_t, double)>& onBlock,
                          const std::function<void(double)>& onProgress,
                          const std::atomic<bool>* cancel) {
     ReadResult result;
     RecordingReader reader;
-    if (!reader.open(path)) {
-        result.error = reader.error();
+    if (Failure failure = reader.open(path); failure.failed()) {
+        result.failure = std::move(failure);
         return result;
     }
     result.sampleRate = reader.sampleRate();
@@ -148,15 +143,15 @@ ReadResult readRecording(const std::string& path,
             result.status = ReadStatus::Cancelled;
             return result;
         }
-        if (!reader.read(block))
+        if (Failure failure = reader.read(block); failure.failed()) {
+            result.failure = std::move(failure);
+            return result;
+        }
+        if (block.empty())
             break;
         onBlock(block.data(), block.size(), result.sampleRate);
         if (onProgress)
             onProgress(total > 0 ? std::min(1.0, double(reader.position()) / double(total)) : 0.0);
-    }
-    if (!reader.error().empty()) {
-        result.error = reader.error();
-        return result;
     }
     result.status = ReadStatus::Done;
     return result;

@@ -2,6 +2,8 @@
 // any sample rate and channel count as a stream of mono blocks.
 #pragma once
 
+#include "base/failure.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +23,14 @@ public:
     RecordingReader(const RecordingReader&) = delete;
     RecordingReader& operator=(const RecordingReader&) = delete;
 
-    /// Opens a file. On failure returns false and error() says why in a short phrase
-    /// without the file's name ("No such file or directory", "not an audio file", ...).
-    bool open(const std::string& path);
+    /// Opens a file; a failure ("cannot read" it, and why in a short phrase: "No such file
+    /// or directory", "not an audio file in a known format", ...) when it cannot be read.
+    Failure open(const std::string& path);
 
-    /// Reads up to `maxFrames` mono samples into `out` (resized to what was read).
-    /// Returns false at the end of the file or on a read error (then error() is set).
-    bool read(std::vector<float>& out, std::size_t maxFrames = 16384);
+    /// Reads up to `maxFrames` mono samples into `out`, resized to what was read: empty at
+    /// the end of the file, or when no file is open. A failure ("cannot read" the file, and
+    /// why) when reading it failed.
+    Failure read(std::vector<float>& out, std::size_t maxFrames = 16384);
 
     double sampleRate() const;
     int channels() const;
@@ -35,8 +38,6 @@ public:
     std::int64_t frames() const;
     /// Frames read so far.
     std::int64_t position() const;
-    /// Why the last open or read failed; empty when it did not.
-    const std::string& error() const;
 
 private:
     struct State;
@@ -48,7 +49,7 @@ enum class ReadStatus { Done, Cancelled, Failed };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Failed;
-    std::string error; ///< why it failed, as RecordingReader::error()
+    Failure failure; ///< why it failed: the reader's failure to open or read the file
     double sampleRate = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestavo::audio::synth {
 
@@ -23,8 +24,8 @@ std::int64_t writeFramesInBlocks(SNDFILE* file, const float* interleaved, std::i
     return done;
 }
 
-std::string writeRecording(const std::string& path, const float* interleaved, std::size_t frames,
-                           int channels, double sampleRate, RecordingFormat format) {
+Failure writeRecording(const std::string& path, const float* interleaved, std::size_t frames,
+                       int channels, double sampleRate, RecordingFormat format) {
     SF_INFO info{};
     info.samplerate = static_cast<int>(sampleRate + 0.5);
     info.channels = channels;
@@ -45,11 +46,14 @@ std::string writeRecording(const std::string& path, const float* interleaved, st
         info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS;
         break;
     }
+    const auto failure = [&](std::string reason) {
+        return Failure{"cannot write", path, std::move(reason)};
+    };
     if (!sf_format_check(&info))
-        return "this format cannot hold that sample rate or channel count";
+        return failure("this format cannot hold that sample rate or channel count");
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file)
-        return sf_strerror(nullptr);
+        return failure(sf_strerror(nullptr));
     // Integer formats clip samples beyond full scale instead of wrapping them around.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     const auto want = static_cast<std::int64_t>(frames);
@@ -58,7 +62,9 @@ std::string writeRecording(const std::string& path, const float* interleaved, st
         error = sf_strerror(file);
     if (sf_close(file) != 0 && error.empty())
         error = "could not finish the file";
-    return error;
+    if (!error.empty())
+        return failure(std::move(error));
+    return {};
 }
 
 } // namespace kestavo::audio::synth

@@ -3,6 +3,8 @@
 // programs.
 #pragma once
 
+#include "base/failure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,10 +17,10 @@ namespace kestavo::audio::synth {
 /// File formats written for tests and benchmarks.
 enum class RecordingFormat { Wav16, WavFloat, Flac, OggVorbis, OggOpus };
 
-/// Writes `frames` frames of `channels` interleaved samples to a new file at `path`.
-/// Returns an empty string on success, otherwise why it failed.
-std::string writeRecording(const std::string& path, const float* interleaved, std::size_t frames,
-                           int channels, double sampleRate, RecordingFormat format);
+/// Writes `frames` frames of `channels` interleaved samples to a new file at `path`; a
+/// failure ("cannot write" the file, and why) when it cannot be written whole.
+Failure writeRecording(const std::string& path, const float* interleaved, std::size_t frames,
+                       int channels, double sampleRate, RecordingFormat format);
 
 /// Writes `frames` frames to an open libsndfile file a block at a time, and gives the frames
 /// written. (The Vorbis encoder takes a stack buffer as large as one write: a long recording
@@ -27,8 +29,8 @@ std::int64_t writeFramesInBlocks(sf_private_tag* file, const float* interleaved,
                                  std::int64_t frames, int channels);
 
 /// Mono shorthand.
-inline std::string writeRecording(const std::string& path, const std::vector<float>& mono,
-                                  double sampleRate, RecordingFormat format) {
+inline Failure writeRecording(const std::string& path, const std::vector<float>& mono,
+                              double sampleRate, RecordingFormat format) {
     return writeRecording(path, mono.data(), mono.size(), 1, sampleRate, format);
 }
 

@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     o.snrDb = 10;
     const Signal sent = synthesize(randomBeaconLines(2024, lineCount), o, 2024);
     const QString wav = dir.filePath("beacon.wav");
-    if (!writeRecording(wav.toStdString(), sent.samples, sent.sampleRate, RecordingFormat::Wav16)
-             .empty())
+    if (writeRecording(wav.toStdString(), sent.samples, sent.sampleRate, RecordingFormat::Wav16)
+            .failed())
         return 1;
     QElapsedTimer clock;
     clock.start();

@@ -111,10 +111,12 @@ PassRecording passRecording(const QString& folder, int index, int minutes, bool&
         synthesisePass(static_cast<std::uint64_t>(index) + 1, pass.seconds, pass.sent, sampleRate);
     // Written under another name first: a run stopped meanwhile leaves no half file behind.
     const QString part = base + ".part.ogg";
-    error = audio::synth::writeRecording(part.toStdString(), samples, sampleRate,
-                                         audio::synth::RecordingFormat::OggVorbis);
-    if (!error.empty())
+    if (const Failure written = audio::synth::writeRecording(
+            part.toStdString(), samples, sampleRate, audio::synth::RecordingFormat::OggVorbis);
+        written.failed()) {
+        error = written.reason;
         return {};
+    }
     QFile text(base + ".txt");
     if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         error = "cannot write " + text.fileName().toStdString();

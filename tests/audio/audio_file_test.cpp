@@ -1,6 +1,7 @@
 // Tests of reading recordings in mono blocks and writing test files.
 #include "audio/sound/audio_file.h"
 #include "audio/synth/recording_writer.h"
+#include "tests/audio/unreadable_recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -78,9 +79,10 @@ TEST_F(AudioFile, EveryFormatReadsBackAtItsRate) {
     };
     for (const Case& c : cases) {
         const std::vector<float> x = tone(1000, c.rate, std::size_t(c.rate * 1.5));
-        ASSERT_EQ(writeRecording(path(c.name), x, c.rate, c.format), "") << c.name;
+        ASSERT_FALSE(writeRecording(path(c.name), x, c.rate, c.format).failed()) << c.name;
         const Whole w = readWhole(path(c.name));
-        ASSERT_EQ(w.result.status, ReadStatus::Done) << c.name << ": " << w.result.error;
+        ASSERT_EQ(w.result.status, ReadStatus::Done) << w.result.failure.message();
+        EXPECT_FALSE(w.result.failure.failed()) << c.name;
         EXPECT_EQ(w.result.sampleRate, c.rate) << c.name;
         if (c.exactLength)
             EXPECT_EQ(w.samples.size(), x.size()) << c.name;
@@ -99,11 +101,11 @@ TEST_F(AudioFile, ChannelsAreAveragedToMono) {
         frames.push_back(-0.5f * v);
         frames.push_back(0.3f);
     }
-    ASSERT_EQ(writeRecording(path("three.wav"), frames.data(), t.size(), 3, 8000,
-                             RecordingFormat::WavFloat),
-              "");
+    ASSERT_FALSE(writeRecording(path("three.wav"), frames.data(), t.size(), 3, 8000,
+                                RecordingFormat::WavFloat)
+                     .failed());
     RecordingReader reader;
-    ASSERT_TRUE(reader.open(path("three.wav")));
+    ASSERT_FALSE(reader.open(path("three.wav")).failed());
     EXPECT_EQ(reader.channels(), 3);
     EXPECT_EQ(reader.frames(), 20000);
     const Whole w = readWhole(path("three.wav"));
@@ -114,7 +116,7 @@ TEST_F(AudioFile, ChannelsAreAveragedToMono) {
 
 TEST_F(AudioFile, StreamsInBlocksWithProgressAndCanBeCancelled) {
     const std::vector<float> x = tone(700, 8000, 100000);
-    ASSERT_EQ(writeRecording(path("long.flac"), x, 8000, RecordingFormat::Flac), "");
+    ASSERT_FALSE(writeRecording(path("long.flac"), x, 8000, RecordingFormat::Flac).failed());
 
     std::vector<double> progress;
     std::size_t largest = 0;
@@ -141,46 +143,55 @@ TEST_F(AudioFile, StreamsInBlocksWithProgressAndCanBeCancelled) {
     EXPECT_EQ(blocks, 2);
 }
 
+// The reader and the whole-file read each name the file and why it cannot be read; a reader
+// refused a file reads nothing, and opens the next file afresh.
 TEST_F(AudioFile, UnreadableFilesSayWhy) {
-    QFile text(dir.filePath("notes.wav"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("AS2 00 01 2A 0 0123 8F 0\r\n");
-    text.close();
-    QFile empty(dir.filePath("empty.flac"));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.close();
-    // A WAV header that promises data which is not there.
     const std::vector<float> x = tone(1000, 8000, 8000);
-    ASSERT_EQ(writeRecording(path("cut.wav"), x, 8000, RecordingFormat::Wav16), "");
-    QFile::resize(dir.filePath("cut.wav"), 30);
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
+    ASSERT_FALSE(writeRecording(path("good.wav"), x, 8000, RecordingFormat::Wav16).failed());
+    for (const auto& c : kestavo::audio::fixtures::unreadableRecordings(QDir(dir.path()))) {
+        const std::string name = c.path.toStdString();
+        SCOPED_TRACE(name);
+        const Whole w = readWhole(name);
+        EXPECT_EQ(w.result.status, ReadStatus::Failed);
+        EXPECT_TRUE(w.samples.empty());
+        EXPECT_EQ(w.result.failure.message(), "cannot read " + name + ": " + c.reason);
 
-    struct Case {
-        const char* name;
-        const char* error;
-    } cases[] = {
-        {"missing.wav", "No such file or directory"},
-        {"folder.wav", "Is a directory"},
-        {"notes.wav", "not an audio file in a known format"},
-        {"empty.flac", ""},
-        {"cut.wav", ""},
-    };
-    for (const Case& c : cases) {
-        const Whole w = readWhole(path(c.name));
-        EXPECT_EQ(w.result.status, ReadStatus::Failed) << c.name;
-        EXPECT_TRUE(w.samples.empty()) << c.name;
-        if (*c.error)
-            EXPECT_EQ(w.result.error, c.error) << c.name;
-        else
-            EXPECT_FALSE(w.result.error.empty()) << c.name;
+        RecordingReader reader;
+        const kestavo::Failure refused = reader.open(name);
+        EXPECT_EQ(refused.what, "cannot read");
+        EXPECT_EQ(refused.subject, name);
+        EXPECT_EQ(refused.reason, c.reason);
+        std::vector<float> block{1.0f};
+        EXPECT_FALSE(reader.read(block).failed());
+        EXPECT_TRUE(block.empty());
+        ASSERT_FALSE(reader.open(path("good.wav")).failed());
+        EXPECT_FALSE(reader.read(block).failed());
+        EXPECT_EQ(block.size(), x.size());
+        EXPECT_FALSE(reader.read(block).failed());
+        EXPECT_TRUE(block.empty()) << "the end of the file";
     }
 }
 
+// A file that cannot be written is a failure naming it, and why in libsndfile's words.
 TEST_F(AudioFile, WritingReportsFailure) {
     const std::vector<float> x(100, 0.0f);
-    EXPECT_NE(writeRecording(path("no/such/folder/x.wav"), x, 8000, RecordingFormat::Wav16), "");
-    // Opus knows only a few sample rates.
-    EXPECT_NE(writeRecording(path("x.opus"), x, 44100, RecordingFormat::OggOpus), "");
+    const struct {
+        std::string path;
+        double rate;
+        RecordingFormat format;
+        const char* why; // what the reason says, within libsndfile's wording
+    } cases[] = {
+        {path("no/such/folder/x.wav"), 8000, RecordingFormat::Wav16, "No such file or directory"},
+        {dir.path().toStdString(), 8000, RecordingFormat::Flac, "Is a directory"},
+        // Opus knows only a few sample rates.
+        {path("x.opus"), 44100, RecordingFormat::OggOpus, "sample rates of 8000"},
+    };
+    for (const auto& c : cases) {
+        const kestavo::Failure failure = writeRecording(c.path, x, c.rate, c.format);
+        EXPECT_EQ(failure.what, "cannot write") << c.path;
+        EXPECT_EQ(failure.subject, c.path);
+        EXPECT_NE(failure.reason.find(c.why), std::string::npos) << failure.reason;
+    }
 }
 
 } // namespace

@@ -607,7 +607,7 @@ TEST(Listener, FlacAndOggVorbisRecordingsDecode) {
     for (const auto& [name, format] : {std::pair{"pass.flac", RecordingFormat::Flac},
                                        std::pair{"pass.ogg", RecordingFormat::OggVorbis}}) {
         const std::string path = dir.filePath(name).toStdString();
-        ASSERT_EQ(writeRecording(path, s.samples, s.sampleRate, format), "");
+        ASSERT_FALSE(writeRecording(path, s.samples, s.sampleRate, format).failed());
         std::vector<float> read;
         double rate = 0;
         const ReadResult r = readRecording(path, [&](const float* x, std::size_t n, double fs) {

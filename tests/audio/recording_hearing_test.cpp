@@ -32,6 +32,8 @@ struct MemoryRecording {
                 sink(signal.samples.data() + i, std::min(kBlock, stop - i), signal.sampleRate);
             ReadResult r;
             r.status = readings == endAt ? endAs : ReadStatus::Done;
+            if (r.status == ReadStatus::Failed)
+                r.failure = {"cannot read", "memory", "cut short"};
             r.sampleRate = signal.sampleRate;
             return r;
         };
@@ -91,16 +93,18 @@ TEST(RecordingHearing, AFailedOrCancelledReadingLosesOnlyWhatItShould) {
     MemoryRecording failing{s, 0, 2, ReadStatus::Failed};
     RecordingHeard heard = hearRecording(failing.source());
     EXPECT_EQ(heard.read.status, ReadStatus::Done);
+    EXPECT_FALSE(heard.read.failure.failed());
     EXPECT_EQ(textOf(heard.lines), first);
     // A cancelled one gives nothing: the operator asked for nothing.
     MemoryRecording cancelled{s, 0, 2, ReadStatus::Cancelled};
     heard = hearRecording(cancelled.source());
     EXPECT_EQ(heard.read.status, ReadStatus::Cancelled);
     EXPECT_TRUE(heard.lines.empty());
-    // A first reading that fails keeps the lines heard before the failure.
+    // A first reading that fails keeps the lines heard before the failure, and says why.
     MemoryRecording broken{s, 0, 1, ReadStatus::Failed};
     heard = hearRecording(broken.source());
     EXPECT_EQ(heard.read.status, ReadStatus::Failed);
+    EXPECT_EQ(heard.read.failure.message(), "cannot read memory: cut short");
     EXPECT_EQ(broken.readings, 1);
 }
 

@@ -121,10 +121,10 @@ TEST(ListenPanelWithServer, HeardLinesAppearInTheInputBoxAndDecode) {
     o.leadSeconds = 0.5;
     const synth::Signal sent = synth::synthesize({"AS2 00 01 2A 0 0123 8F 0"}, o, 5);
     const QString wav = dir.filePath("beacon.wav");
-    ASSERT_EQ(kestavo::audio::synth::writeRecording(wav.toStdString(), sent.samples,
-                                                    sent.sampleRate,
-                                                    kestavo::audio::synth::RecordingFormat::Wav16),
-              "");
+    ASSERT_FALSE(
+        kestavo::audio::synth::writeRecording(wav.toStdString(), sent.samples, sent.sampleRate,
+                                              kestavo::audio::synth::RecordingFormat::Wav16)
+            .failed());
 
     auto form = openMainWindow();
     ASSERT_TRUE(form);

@@ -35,8 +35,9 @@ Played record(const QTemporaryDir& dir, const std::vector<std::string>& lines, s
     o.leadSeconds = 0.5;
     const Signal s = synthesize(lines, o, seed);
     Played p{dir.filePath("beacon.wav"), s.text()};
-    EXPECT_EQ(writeRecording(p.path.toStdString(), s.samples, s.sampleRate, RecordingFormat::Wav16),
-              "");
+    EXPECT_FALSE(
+        writeRecording(p.path.toStdString(), s.samples, s.sampleRate, RecordingFormat::Wav16)
+            .failed());
     return p;
 }
 

@@ -2,6 +2,7 @@
 #include "audio/sound/audio_file.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
+#include "tests/audio/unreadable_recordings.h"
 #include "tests/run_program.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
                    RecordingFormat format = RecordingFormat::Wav16, std::uint64_t seed = 1) {
         const Signal s = synthesize(lines, o, seed);
         const QString path = dir.filePath(name);
-        EXPECT_EQ(writeRecording(path.toStdString(), s.samples, s.sampleRate, format), "");
+        EXPECT_FALSE(writeRecording(path.toStdString(), s.samples, s.sampleRate, format).failed());
         return path;
     }
 
@@ -138,8 +139,9 @@ TEST_F(ListenCli, NoiseAloneGivesNoText) {
     o.snrDb = 0;
     const Signal s = noiseOnly(20, o, 3);
     const QString path = dir.filePath("noise.wav");
-    ASSERT_EQ(
-        writeRecording(path.toStdString(), s.samples, s.sampleRate, RecordingFormat::WavFloat), "");
+    ASSERT_FALSE(
+        writeRecording(path.toStdString(), s.samples, s.sampleRate, RecordingFormat::WavFloat)
+            .failed());
     const Result r = listen({path});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -160,6 +162,24 @@ TEST_F(ListenCli, UnreadableFileIsReportedAndTheOthersHeard) {
                          "kestavo_listen: cannot read " +
                          text + ": not an audio file in a known format\n");
     EXPECT_EQ(compactOutput(r.out), compactLines(kLinesQ));
+}
+
+// Each reason a recording cannot be read, in the line that reports it; with --store too,
+// where the file is refused before the archive is asked of it.
+TEST_F(ListenCli, EachReasonARecordingCannotBeReadForByteForByte) {
+    const QString archive = dir.filePath("telemetry.sqlite");
+    for (const auto& c : kestavo::audio::fixtures::unreadableRecordings(QDir(dir.path()))) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString said = "kestavo_listen: cannot read " + c.path + ": " +
+                             QString::fromStdString(c.reason) + "\n";
+        for (const QStringList& args :
+             {QStringList{c.path}, QStringList{"--store", "--archive", archive, c.path}}) {
+            const Result r = listen(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, said);
+        }
+    }
 }
 
 TEST_F(ListenCli, OutputFeedsKestavoDecode) {

@@ -18,9 +18,9 @@ protected:
     QString record(const char* name) {
         const Signal s = synthesize({kAs2, "AS1 HELLO DE QZ9QZ"}, SynthOptions{}, 1);
         const QString path = dir.filePath(name);
-        EXPECT_EQ(
-            writeRecording(path.toStdString(), s.samples, s.sampleRate, RecordingFormat::Wav16),
-            "");
+        EXPECT_FALSE(
+            writeRecording(path.toStdString(), s.samples, s.sampleRate, RecordingFormat::Wav16)
+                .failed());
         return path;
     }
     Result listen(const QStringList& args) {

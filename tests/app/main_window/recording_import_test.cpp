@@ -4,6 +4,7 @@
 #include "audio/sound/audio_file.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
+#include "tests/audio/unreadable_recordings.h"
 #include "tests/main_window.h"
 
 #include <QApplication>
@@ -44,9 +45,9 @@ QString record(const char* name, const std::vector<std::string>& lines,
                audio::synth::SynthOptions o = {}) {
     const audio::synth::Signal s = audio::synth::synthesize(lines, o, 1);
     const QString path = dir.filePath(name);
-    EXPECT_EQ(audio::synth::writeRecording(path.toStdString(), s.samples, s.sampleRate,
-                                           audio::synth::RecordingFormat::Wav16),
-              "");
+    EXPECT_FALSE(audio::synth::writeRecording(path.toStdString(), s.samples, s.sampleRate,
+                                              audio::synth::RecordingFormat::Wav16)
+                     .failed());
     return path;
 }
 
@@ -139,6 +140,28 @@ TEST_F(RecordingImportTest, UnreadableFileGivesAMessageAndChangesNothing) {
     ASSERT_EQ(waitForImport(), Outcome::Failed);
     EXPECT_TRUE(shown.endsWith("missing.flac: No such file or directory")) << shown.toStdString();
     EXPECT_EQ(changes.count(), 0);
+}
+
+// Each reason a recording cannot be read, as the message names it.
+TEST_F(RecordingImportTest, EachReasonARecordingCannotBeReadIsShown) {
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    closer.start(20);
+    for (const auto& c : audio::fixtures::unreadableRecordings(QDir(dir.path()))) {
+        SCOPED_TRACE(c.path.toStdString());
+        outcome.reset();
+        shown.clear();
+        ASSERT_TRUE(import->importFile(c.path));
+        ASSERT_EQ(waitForImport(), Outcome::Failed);
+        EXPECT_EQ(shown, "Cannot read " + QDir::toNativeSeparators(c.path) + ": " +
+                             QString::fromStdString(c.reason));
+    }
 }
 
 TEST_F(RecordingImportTest, CancelledImportChangesNothing) {

@@ -46,9 +46,9 @@ protected:
         const audio::synth::Signal s = audio::synth::synthesize(kFrames, {}, 1);
         sent = s.lines;
         const QString path = dir.filePath(name);
-        EXPECT_EQ(audio::synth::writeRecording(path.toStdString(), s.samples, s.sampleRate,
-                                               audio::synth::RecordingFormat::Wav16),
-                  "");
+        EXPECT_FALSE(audio::synth::writeRecording(path.toStdString(), s.samples, s.sampleRate,
+                                                  audio::synth::RecordingFormat::Wav16)
+                         .failed());
         return path;
     }
 

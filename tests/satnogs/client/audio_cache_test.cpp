@@ -34,7 +34,8 @@ TEST(OggProblem, OnlyWholeOggAudioPasses) {
     QTemporaryDir dir;
     const Signal s = synthesize({"AS1 HELLO"}, SynthOptions{}, 1);
     const std::string good = dir.filePath("good.ogg").toStdString();
-    ASSERT_EQ(writeRecording(good, s.samples, s.sampleRate, RecordingFormat::OggVorbis), "");
+    ASSERT_FALSE(
+        writeRecording(good, s.samples, s.sampleRate, RecordingFormat::OggVorbis).failed());
     QFile goodFile(QString::fromStdString(good));
     ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
     const QByteArray bytes = goodFile.readAll();

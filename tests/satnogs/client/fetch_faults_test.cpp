@@ -2,8 +2,11 @@
 // the Link header and only on the Network's own host, a throttle waited out, a server error
 // tried again, a stall given up with a message, no server at all, a list that is not JSON,
 // and audio that is cut short, is a web page or is damaged: never heard, fetched again next
-// time.
+// time; so is audio in the cache that cannot be heard.
+#include "tests/audio/unreadable_recordings.h"
 #include "tests/satnogs/client/fetch_support.h"
+
+#include <QFileInfo>
 
 using namespace kestavo;
 using namespace kestavo::satnogs::testing;
@@ -171,5 +174,34 @@ TEST_F(FetchTest, BadAudioIsNeverHeardAndIsFetchedAgainNextTime) {
         const qsizetype downloads = standin.requestsTo("/media/").size();
         EXPECT_GE(downloads, 2);
         EXPECT_LE(downloads, 3);
+    }
+}
+
+// Audio in the cache that cannot be heard (spoilt since it was fetched) is named in the line
+// that reports it, and removed to be fetched afresh by the next run.
+TEST_F(FetchTest, CachedAudioThatCannotBeHeardIsFetchedAgainNextTime) {
+    QTemporaryDir files;
+    for (const auto& c : audio::fixtures::unreadableRecordings(QDir(files.path()))) {
+        if (!QFileInfo(c.path).isFile())
+            continue; // nothing the cache could hold
+        SCOPED_TRACE(c.path.toStdString());
+        standin.reset();
+        QFile::remove(archivePath());
+        QDir(dir.filePath("cache")).removeRecursively();
+        serve(1, 10);
+        ASSERT_TRUE(cache().mkpath("."));
+        const QString cached = cache().filePath(QFileInfo(audioPath(1, 10)).fileName());
+        ASSERT_TRUE(QFile::copy(c.path, cached));
+        const Result bad = fetch();
+        EXPECT_EQ(bad.status, 4);
+        EXPECT_EQ(bad.err, "kestavo_satnogs: observation 1 (2025-12-10T07:03:55Z, station 42 "
+                           "QZ9QZ-home): cannot hear " +
+                               cached + ": " + QString::fromStdString(c.reason) +
+                               "; it will be tried again on the next run\n");
+        EXPECT_FALSE(QFile::exists(cached));
+
+        const Result good = fetch();
+        EXPECT_EQ(good.status, 0) << good.err.toStdString();
+        EXPECT_EQ(framesOf(1).size(), 2u);
     }
 }

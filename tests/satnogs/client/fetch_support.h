@@ -28,9 +28,9 @@ inline QByteArray beaconOgg() {
             lines.push_back(l.toStdString());
         const audio::synth::Signal s = audio::synth::synthesize(lines, {}, 1);
         const std::string path = dir.filePath("beacon.ogg").toStdString();
-        EXPECT_EQ(audio::synth::writeRecording(path, s.samples, s.sampleRate,
-                                               audio::synth::RecordingFormat::OggVorbis),
-                  "");
+        EXPECT_FALSE(audio::synth::writeRecording(path, s.samples, s.sampleRate,
+                                                  audio::synth::RecordingFormat::OggVorbis)
+                         .failed());
         QFile f(QString::fromStdString(path));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
