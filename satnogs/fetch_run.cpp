@@ -208,8 +208,9 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             if (std::optional<HearingDone> d = pool.waitDone(); d && !file(std::move(*d)))
                 return report;
         const CachedAudio audio = fetchAudio(http, p.obs.id, p.obs.audio, settings.cacheFolder);
-        if (!audio.error.empty()) {
-            problem(describe(p.obs) + ": cannot fetch its audio: " + audio.error);
+        if (audio.failure.failed()) {
+            problem(describe(p.obs) +
+                    ": cannot fetch its audio: " + fetchProblemText(audio.failure));
             tell();
         } else {
             p.audioName = std::filesystem::path(audio.path).filename().string();
