@@ -4,6 +4,7 @@
 #include "archive/archive_path.h"
 #include "audio/sound/audio_file.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -64,6 +65,22 @@ std::string fetchProblemText(const Failure& failure) {
     if (failure.what == kCannotFetch)
         return failure.subject + ": " + failure.reason;
     return failure.message();
+}
+
+int removeLeftDownloads(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".part" || !it->is_regular_file(ec))
+            continue;
+        const fs::file_time_type written = it->last_write_time(ec);
+        if (!ec && now - written > std::chrono::milliseconds(kLeftDownloadAgeMs) &&
+            fs::remove(it->path(), ec))
+            ++removed;
+    }
+    return removed;
 }
 
 CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,

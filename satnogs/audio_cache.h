@@ -40,6 +40,16 @@ struct CachedAudio {
 /// audio: ": the folder's failure whole, a download's reason alone, else the address and why.
 std::string fetchProblemText(const Failure& failure);
 
+/// How long a download's ".part" file may lie unwritten before it is taken for one left by a
+/// run that was killed (milliseconds): a day, far beyond a download under way, which writes
+/// at least once per stall timeout (an hour at most) and is given up after three of them.
+inline constexpr std::int64_t kLeftDownloadAgeMs = 24 * 3'600'000;
+
+/// Removes the ".part" files in `folder` last written more than kLeftDownloadAgeMs ago:
+/// downloads a killed run left, never heard. Another run's download under way is left alone.
+/// Returns how many were removed.
+int removeLeftDownloads(const std::string& folder);
+
 /// The audio of observation `id` at `audio` in `folder`: the cached file when there is one,
 /// else downloaded to "<name>.part", checked, and renamed. A failed download leaves nothing
 /// behind, so the next run fetches it again.

@@ -102,6 +102,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
         });
     });
 
+    removeLeftDownloads(settings.cacheFolder);
     std::vector<NetworkObservation> listed = listAll(settings, http, report, events);
     if (!report.error.empty())
         return report;
@@ -162,9 +163,13 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             archive.fileObservation(recordOf(p.obs, p.audioName, archive::ObservationState::Heard),
                                     stationOf(p.obs), lines, &outcomes);
         if (e.failed()) {
-            report.error = e.message;
+            report.error = e.message; // the audio stays, to be heard again by the next run
             return false;
         }
+        // Filed and committed: the audio is no longer needed.
+        if (std::error_code ec;
+            !settings.keepAudio && !std::filesystem::remove(path, ec) && ec && events.notice)
+            events.notice("cannot remove " + path + ": " + ec.message());
         const auto fresh =
             std::count(outcomes.begin(), outcomes.end(), archive::AddOutcome::NewFrame);
         report.lines += static_cast<std::int64_t>(lines.size());
