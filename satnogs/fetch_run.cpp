@@ -7,6 +7,7 @@
 #include "satnogs/audio_cache.h"
 #include "satnogs/hearing_pool.h"
 #include "satnogs/list_budget.h"
+#include "satnogs/list_settling.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,10 +25,13 @@ struct Pending {
     std::string audioName;
 };
 
-// Every observation the list holds, page by page; empty, with `report.error` set, when a
-// page cannot be read.
+// Every observation the list holds, page by page, or those down to the first page that
+// reaches below `stop`; empty, with `report.error` set, when a page cannot be read. `read`
+// receives the stretch of the list read through.
 std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClient& http,
+                                        std::optional<std::int64_t> stop, ReadSpan& read,
                                         FetchReport& report, const FetchEvents& events) {
+    read = {settings.filter.sinceMs, settings.filter.untilMs};
     std::vector<NetworkObservation> all;
     std::set<std::int64_t> ids;
     std::set<QString> visited;
@@ -43,13 +47,21 @@ std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClien
             report.error = "cannot list the observations: " + error;
             return {};
         }
-        for (NetworkObservation& o : *page)
+        std::optional<std::int64_t> oldest;
+        for (NetworkObservation& o : *page) {
+            oldest = std::min(oldest.value_or(o.startMs), o.startMs);
             if (ids.insert(o.id).second)
                 all.push_back(std::move(o));
+        }
         if (events.progress) {
             FetchProgress listing;
             listing.listed = static_cast<int>(all.size());
             events.progress(listing);
+        }
+        if (stop && oldest && *oldest < *stop) {
+            // Read through above the oldest start seen: more of that start may follow.
+            read.fromMs = *oldest + 1;
+            break;
         }
         const std::optional<QUrl> next = nextLink(r.link, url);
         if (!followNext(next, settings.network, visited, events.problem, report.listIncomplete))
@@ -103,7 +115,16 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
     });
 
     removeLeftDownloads(settings.cacheFolder);
-    std::vector<NetworkObservation> listed = listAll(settings, http, report, events);
+    const std::string listName = settledListName(settings.network, settings.filter);
+    std::optional<archive::SettledSpan> settled;
+    if (!settings.relist)
+        if (const archive::ArchiveError e = archive.settledSpan(listName, settled); e.failed()) {
+            report.error = e.message;
+            return report;
+        }
+    ReadSpan read;
+    std::vector<NetworkObservation> listed =
+        listAll(settings, http, stopBelow(settled, settings.filter), read, report, events);
     if (!report.error.empty())
         return report;
     report.listed = static_cast<int>(listed.size());
@@ -135,7 +156,14 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             progress.done > 0 ? spent / progress.done * (progress.toHear - progress.done) : -1;
         events.progress(progress);
     };
-    const auto problem = [&](const std::string& text) {
+    // The start of the oldest observation left to be tried again: the list is settled only
+    // below it.
+    std::optional<std::int64_t> oldestUnfinished;
+    const auto unfinished = [&](const NetworkObservation& o) {
+        oldestUnfinished = std::min(oldestUnfinished.value_or(o.startMs), o.startMs);
+    };
+    const auto problem = [&](const NetworkObservation& o, const std::string& text) {
+        unfinished(o);
         ++report.failed;
         ++progress.done;
         if (events.problem)
@@ -150,7 +178,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
         if (d.heard.read.status != audio::ReadStatus::Done) {
             std::error_code ec;
             std::filesystem::remove(path, ec); // fetched afresh next time
-            problem(describe(p.obs) + ": cannot hear " + path + ": " + d.heard.read.error);
+            problem(p.obs, describe(p.obs) + ": cannot hear " + path + ": " + d.heard.read.error);
             return true;
         }
         const heard::RecordingStart start{p.obs.startMs, heard::StartFrom::Given, false};
@@ -200,6 +228,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
                 report.error = e.message;
                 return report;
             }
+            unfinished(p.obs);
             ++report.noAudioYet;
             ++progress.done;
             if (events.filed)
@@ -214,8 +243,8 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
                 return report;
         const CachedAudio audio = fetchAudio(http, p.obs.id, p.obs.audio, settings.cacheFolder);
         if (audio.failure.failed()) {
-            problem(describe(p.obs) +
-                    ": cannot fetch its audio: " + fetchProblemText(audio.failure));
+            problem(p.obs, describe(p.obs) +
+                               ": cannot fetch its audio: " + fetchProblemText(audio.failure));
             tell();
         } else {
             p.audioName = std::filesystem::path(audio.path).filename().string();
@@ -229,6 +258,12 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
     while (std::optional<HearingDone> d = pool.waitDone())
         if (!file(std::move(*d)))
             return report;
+    if (!report.listIncomplete) {
+        const auto span =
+            settledAfter(settled, read, settledEnd(oldestUnfinished, archive::nowUtcMs()));
+        if (const archive::ArchiveError e = archive.setSettledSpan(listName, span); e.failed())
+            report.error = e.message;
+    }
     return report;
 }
 

@@ -27,6 +27,8 @@ struct FetchSettings {
     /// Keep each observation's audio in the cache once heard; otherwise it is removed as soon
     /// as the observation is filed with its lines.
     bool keepAudio = false;
+    /// Read the whole list again, as if no run had settled any of it.
+    bool relist = false;
     int stallTimeoutMs = kDefaultStallTimeoutMs;
 };
 

@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "usage: kestavo_satnogs fetch --norad N [--since UTC] [--until UTC] [--station ID]\n"
     "                             [--status good|bad|unknown|failed|future]\n"
     "                             [--network URL] [--jobs N] [--timeout SECONDS]\n"
-    "                             [--keep-audio] [--archive PATH]\n"
+    "                             [--relist] [--keep-audio] [--archive PATH]\n"
     "       kestavo_satnogs submit ...   (kestavo_satnogs submit --help)\n"
     "       kestavo_satnogs import ...   (kestavo_satnogs import --help)\n"
     "\n"
@@ -44,7 +44,9 @@ constexpr std::string_view kUsage =
     "\n"
     "An observation heard before is skipped; one without audio yet, or whose audio could\n"
     "not be fetched or heard, is tried again on the next run. A run that is stopped loses\n"
-    "nothing heard: the next one goes on from there.\n"
+    "nothing heard: the next one goes on from there. The archive keeps how far back the\n"
+    "list (of this satellite, station and status) is settled, every observation in it\n"
+    "heard, so that the next run reads the list only down to there.\n"
     "\n"
     "  --norad N       the satellite's NORAD catalogue number\n"
     "  --since UTC     only observations starting at or after this time, e.g.\n"
@@ -59,6 +61,7 @@ constexpr std::string_view kUsage =
     "  --timeout SECONDS\n"
     "                  give a request up after this long without an answer, 1 to 3600\n"
     "                  (default: 60); it is tried three times in all\n"
+    "  --relist        read the whole list again, as if no run had read it before\n"
     "  --keep-audio    keep each observation's audio in the cache once it is heard\n"
     "                  and filed (otherwise it is removed then)\n"
     "  --archive PATH  the archive file (default:\n"
@@ -95,6 +98,7 @@ enum OptionId {
     Network,
     Jobs,
     Timeout,
+    Relist,
     KeepAudio,
     Archive
 };
@@ -111,6 +115,7 @@ constexpr cli::Option kOptions[] = {
     {Network, "--network", cli::Takes::Value},
     {Jobs, "--jobs", cli::Takes::Value},
     {Timeout, "--timeout", cli::Takes::Value},
+    {Relist, "--relist"},
     {KeepAudio, "--keep-audio"},
     {Archive, "--archive", cli::Takes::Value},
 };
@@ -187,6 +192,9 @@ int main(int argc, char** argv) {
         case Timeout:
             if (const std::string e = readTimeout(arg, settings.stallTimeoutMs); !e.empty())
                 return usageError(e);
+            break;
+        case Relist:
+            settings.relist = true;
             break;
         case KeepAudio:
             settings.keepAudio = true;
