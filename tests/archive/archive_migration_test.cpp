@@ -16,21 +16,14 @@ protected:
     // Writes a file as the first schema left it, holding one AS2 frame heard live and from
     // its recording.
     void writeFirstSchemaFile(const std::string& path) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(runSchemaSteps(db, 0, 1), SQLITE_OK);
-        const char* rows = R"sql(
+        writeOlderFile(path, 1, R"sql(
             INSERT INTO frames VALUES (2, 1714564800000, 0, 0, 'AS2 00 01 2A 0 0123 8F 0',
                                        NULL, NULL);
             INSERT INTO receptions VALUES (2, 1714564800000, 0, 1, 'hw:1', 1714564800000,
                                            NULL, 0);
             INSERT INTO receptions VALUES (2, 1714564800000, 0, 2, 'pass.ogg', 1714564801500,
                                            61500, 0);
-        )sql";
-        char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, &message), SQLITE_OK) << message;
-        sqlite3_free(message);
-        sqlite3_close(db);
+        )sql");
     }
 };
 
@@ -76,18 +69,11 @@ TEST_F(Migration, AFirstSchemaFileIsBroughtUpToDateWithItsRows) {
 
 TEST_F(Migration, ASecondSchemaFileGainsObservationsWithItsRowsUntouched) {
     const std::string path = pathOf("v2.sqlite");
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(runSchemaSteps(db, 0, 2), SQLITE_OK);
-        const char* rows = R"sql(
+    writeOlderFile(path, 2, R"sql(
             INSERT INTO frames VALUES (3, 1714564800000, 0, 0, 'AS3 1 0 1 1 8C 0', NULL, NULL);
             INSERT INTO sources VALUES (7, 2, 'pass.ogg');
             INSERT INTO receptions VALUES (3, 1714564800000, 0, 7, 1714564800000, 1200, 0);
-        )sql";
-        EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+        )sql");
     ASSERT_EQ(userVersion(path), 2);
 
     auto archive = openArchive("v2.sqlite");
@@ -126,19 +112,12 @@ TEST_F(Migration, EveryStepRunsOnAnEmptyFileAndOpeningAgainChangesNothing) {
 
 TEST_F(Migration, AFourthSchemaFileGainsSettledListsWithItsObservationsUntouched) {
     const std::string path = pathOf("v4.sqlite");
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(runSchemaSteps(db, 0, 4), SQLITE_OK);
-        const char* rows = R"sql(
+    writeOlderFile(path, 4, R"sql(
             INSERT INTO observations VALUES (9, 1714564800000, 1714565400000, 42,
                                              'satnogs_9.ogg', 1714566000000, 1, NULL);
             INSERT INTO observations VALUES (10, 1714651200000, 1714651800000, 42, '', NULL,
                                              2, NULL);
-        )sql";
-        EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+        )sql");
     ASSERT_EQ(userVersion(path), 4);
 
     auto archive = openArchive("v4.sqlite");

@@ -22,17 +22,8 @@ const QString kQuietMedia = "quiet.ogg";
 
 // A second of silence as Ogg Vorbis: heard at once, with no line in it.
 QByteArray quietOgg() {
-    static const QByteArray bytes = [] {
-        QTemporaryDir dir;
-        const std::string path = dir.filePath("quiet.ogg").toStdString();
-        const double rate = 8000;
-        EXPECT_EQ(audio::synth::writeRecording(path, std::vector<float>(8000, 0.0f), rate,
-                                               audio::synth::RecordingFormat::OggVorbis),
-                  "");
-        QFile f(QString::fromStdString(path));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return f.readAll();
-    }();
+    constexpr double kRate = 8000;
+    static const QByteArray bytes = oggBytes(std::vector<float>(8000, 0.0f), kRate);
     return bytes;
 }
 
