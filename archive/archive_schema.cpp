@@ -112,7 +112,20 @@ CREATE TABLE submissions (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr std::array<std::string_view, 4> kSteps{kStep1, kStep2, kStep3, kStep4};
+// Version 5: how far back each SatNOGS observation list is settled, so that a fetch need not
+// read it all again: one row per list (its address without its time bounds: the Network, the
+// satellite and the filters), every observation of it starting at or after from_ms (NULL: the
+// list's beginning) and before to_ms heard; set_ms is when that was found.
+constexpr std::string_view kStep5 = R"sql(
+CREATE TABLE settled_lists (
+    list TEXT PRIMARY KEY,
+    from_ms INTEGER,
+    to_ms INTEGER NOT NULL,
+    set_ms INTEGER NOT NULL
+);
+)sql";
+
+constexpr std::array<std::string_view, 5> kSteps{kStep1, kStep2, kStep3, kStep4, kStep5};
 
 } // namespace
 

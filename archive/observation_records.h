@@ -1,5 +1,5 @@
 // What the archive keeps of SatNOGS observations: which were heard (and when), which had no
-// audio yet, and the stations that recorded them.
+// audio yet, the stations that recorded them, and how far back each list is settled.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,16 @@ struct ObservationRecord {
     std::string audioName;                 ///< the audio file's name; empty when none yet
     std::optional<std::int64_t> heardMs;   ///< when it was heard (UTC milliseconds)
     ObservationState state = ObservationState::NoAudioYet;
+};
+
+/// A stretch of an observation list that is settled: every observation it holds starting at
+/// or after `fromMs` and before `toMs` (UTC milliseconds) is heard, so a fetch reading the
+/// list newest first may stop once it reaches observations older than `toMs`.
+struct SettledSpan {
+    std::optional<std::int64_t> fromMs; ///< none: from the list's beginning
+    std::int64_t toMs = 0;
+
+    bool operator==(const SettledSpan&) const = default;
 };
 
 /// The source name of the lines heard in an observation: "observation <id> at station

@@ -115,6 +115,13 @@ public:
     /// appended to `out`.
     ArchiveError observationFrames(std::int64_t id, std::vector<FrameKey>& out) const;
 
+    /// How far back an observation list is settled; empty when nothing of it is. `list` names
+    /// the list (its address without its time bounds).
+    ArchiveError settledSpan(const std::string& list, std::optional<SettledSpan>& out) const;
+
+    /// Keeps how far back a list is settled, replacing what was kept; none forgets it.
+    ArchiveError setSettledSpan(const std::string& list, const std::optional<SettledSpan>& span);
+
     /// The frames to send to a database, in order of the time they were heard, appended to
     /// `out`: each frame with a reception of the operator's own station (live, a recording,
     /// typed) of a known time in the query's span, not yet answered by that database (sent or

@@ -4,6 +4,7 @@
 #include "archive/archive_path.h"
 #include "audio/sound/audio_file.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -11,6 +12,9 @@
 namespace kestavo::satnogs {
 
 namespace {
+
+constexpr std::string_view kCannotFetch = "cannot fetch";
+constexpr std::string_view kCannotDownload = "cannot download";
 
 bool safeName(const std::string& name) {
     return !name.empty() && name.front() != '.' &&
@@ -32,26 +36,51 @@ std::string audioFileName(std::int64_t id, const QUrl& audio) {
     return "satnogs_" + std::to_string(id) + ".ogg";
 }
 
-std::string oggProblem(const std::string& path, const QByteArray& contentType) {
+Failure oggProblem(const std::string& path, const QByteArray& contentType) {
+    const auto fail = [&](std::string why) { return Failure{"cannot hear", path, std::move(why)}; };
     char head[4] = {};
     std::ifstream in(path, std::ios::binary);
     in.read(head, sizeof head);
     if (std::string_view(head, static_cast<std::size_t>(in.gcount())) != "OggS") {
         if (contentType.trimmed().toLower().startsWith("text/html") || head[0] == '<')
-            return "an HTML page was served in place of the audio";
-        return "the file served is not Ogg audio";
+            return fail("an HTML page was served in place of the audio");
+        return fail("the file served is not Ogg audio");
     }
     audio::RecordingReader reader;
     if (const auto failure = reader.open(path); failure.failed())
-        return "the Ogg audio is damaged: " + failure.reason;
+        return fail("the Ogg audio is damaged: " + failure.reason);
     std::vector<float> block;
     do {
         if (const auto failure = reader.read(block); failure.failed())
-            return "the Ogg audio is damaged: " + failure.reason;
+            return fail("the Ogg audio is damaged: " + failure.reason);
     } while (!block.empty());
     if (reader.position() == 0)
-        return "the Ogg audio holds no sound";
+        return fail("the Ogg audio holds no sound");
     return {};
+}
+
+std::string fetchProblemText(const Failure& failure) {
+    if (failure.what == kCannotDownload)
+        return failure.reason;
+    if (failure.what == kCannotFetch)
+        return failure.subject + ": " + failure.reason;
+    return failure.message();
+}
+
+int removeLeftDownloads(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".part" || !it->is_regular_file(ec))
+            continue;
+        const fs::file_time_type written = it->last_write_time(ec);
+        if (!ec && now - written > std::chrono::milliseconds(kLeftDownloadAgeMs) &&
+            fs::remove(it->path(), ec))
+            ++removed;
+    }
+    return removed;
 }
 
 CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
@@ -63,21 +92,26 @@ CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
         c.path = path;
         return c;
     }
-    if (std::string why = archive::createParentFolder(path); !why.empty()) {
-        c.error = why;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        c.failure = {"cannot create the folder", folder, ec.message()};
         return c;
     }
     const std::string part = path + ".part";
+    const std::string address = audio.toDisplayString().toStdString();
     const HttpResult r = http.download(audio, QString::fromStdString(part));
-    std::string problem = r.ok ? oggProblem(part, r.type) : r.error;
-    if (problem.empty()) {
+    if (!r.ok) {
+        c.failure = {std::string(kCannotDownload), address, r.error};
+    } else if (const Failure check = oggProblem(part, r.type); check.failed()) {
+        c.failure = {std::string(kCannotFetch), address, check.reason};
+    } else {
         std::filesystem::rename(part, path, ec);
         if (ec)
-            problem = "cannot keep " + path + ": " + ec.message();
+            c.failure = {std::string(kCannotFetch), address,
+                         "cannot keep " + path + ": " + ec.message()};
     }
-    if (!problem.empty()) {
+    if (c.failure.failed()) {
         std::filesystem::remove(part, ec);
-        c.error = r.ok ? audio.toDisplayString().toStdString() + ": " + problem : problem;
         return c;
     }
     c.path = path;

@@ -2,6 +2,7 @@
 // becomes the cached file only when it came whole and is Ogg audio that reads to its end.
 #pragma once
 
+#include "base/failure.h"
 #include "satnogs/http_client.h"
 
 #include <QUrl>
@@ -19,16 +20,35 @@ std::string defaultCacheFolder();
 /// only), else "satnogs_<id>.ogg".
 std::string audioFileName(std::int64_t id, const QUrl& audio);
 
-/// Why a downloaded file is not whole Ogg audio ("an HTML page was served in place of the
-/// audio", "the Ogg audio is damaged: ..."); empty when it is.
-std::string oggProblem(const std::string& path, const QByteArray& contentType);
+/// A failure ("cannot hear" the file) when a downloaded file is not whole Ogg audio, its
+/// reason saying why ("an HTML page was served in place of the audio", "the Ogg audio is
+/// damaged: ..."); none when it is.
+Failure oggProblem(const std::string& path, const QByteArray& contentType);
 
 /// What fetching one observation's audio gave.
 struct CachedAudio {
-    std::string path;        ///< the cached file; empty on failure
-    std::string error;       ///< why it could not be fetched, one line; empty on success
+    std::string path; ///< the cached file; empty on failure
+    /// Why it could not be fetched; none on success. "cannot create the folder" the cache;
+    /// "cannot download" the address, the reason as the HTTP client said it (naming the
+    /// address it failed at); or "cannot fetch" the address, the reason saying what was wrong
+    /// with what came.
+    Failure failure;
     bool downloaded = false; ///< false when it was already in the cache
 };
+
+/// A fetch failure in one line, as the fetch's message says it after "cannot fetch its
+/// audio: ": the folder's failure whole, a download's reason alone, else the address and why.
+std::string fetchProblemText(const Failure& failure);
+
+/// How long a download's ".part" file may lie unwritten before it is taken for one left by a
+/// run that was killed (milliseconds): a day, far beyond a download under way, which writes
+/// at least once per stall timeout (an hour at most) and is given up after three of them.
+inline constexpr std::int64_t kLeftDownloadAgeMs = 24 * 3'600'000;
+
+/// Removes the ".part" files in `folder` last written more than kLeftDownloadAgeMs ago:
+/// downloads a killed run left, never heard. Another run's download under way is left alone.
+/// Returns how many were removed.
+int removeLeftDownloads(const std::string& folder);
 
 /// The audio of observation `id` at `audio` in `folder`: the cached file when there is one,
 /// else downloaded to "<name>.part", checked, and renamed. A failed download leaves nothing

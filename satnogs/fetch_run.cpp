@@ -7,6 +7,7 @@
 #include "satnogs/audio_cache.h"
 #include "satnogs/hearing_pool.h"
 #include "satnogs/list_budget.h"
+#include "satnogs/list_settling.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,10 +25,13 @@ struct Pending {
     std::string audioName;
 };
 
-// Every observation the list holds, page by page; empty, with `report.error` set, when a
-// page cannot be read.
+// Every observation the list holds, page by page, or those down to the first page that
+// reaches below `stop`; empty, with `report.error` set, when a page cannot be read. `read`
+// receives the stretch of the list read through.
 std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClient& http,
+                                        std::optional<std::int64_t> stop, ReadSpan& read,
                                         FetchReport& report, const FetchEvents& events) {
+    read = {settings.filter.sinceMs, settings.filter.untilMs};
     std::vector<NetworkObservation> all;
     std::set<std::int64_t> ids;
     std::set<QString> visited;
@@ -43,13 +47,21 @@ std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClien
             report.error = "cannot list the observations: " + error;
             return {};
         }
-        for (NetworkObservation& o : *page)
+        std::optional<std::int64_t> oldest;
+        for (NetworkObservation& o : *page) {
+            oldest = std::min(oldest.value_or(o.startMs), o.startMs);
             if (ids.insert(o.id).second)
                 all.push_back(std::move(o));
+        }
         if (events.progress) {
             FetchProgress listing;
             listing.listed = static_cast<int>(all.size());
             events.progress(listing);
+        }
+        if (stop && oldest && *oldest < *stop) {
+            // Read through above the oldest start seen: more of that start may follow.
+            read.fromMs = *oldest + 1;
+            break;
         }
         const std::optional<QUrl> next = nextLink(r.link, url);
         if (!followNext(next, settings.network, visited, events.problem, report.listIncomplete))
@@ -102,7 +114,17 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
         });
     });
 
-    std::vector<NetworkObservation> listed = listAll(settings, http, report, events);
+    removeLeftDownloads(settings.cacheFolder);
+    const std::string listName = settledListName(settings.network, settings.filter);
+    std::optional<archive::SettledSpan> settled;
+    if (!settings.relist)
+        if (const archive::ArchiveError e = archive.settledSpan(listName, settled); e.failed()) {
+            report.error = e.message;
+            return report;
+        }
+    ReadSpan read;
+    std::vector<NetworkObservation> listed =
+        listAll(settings, http, stopBelow(settled, settings.filter), read, report, events);
     if (!report.error.empty())
         return report;
     report.listed = static_cast<int>(listed.size());
@@ -134,7 +156,14 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             progress.done > 0 ? spent / progress.done * (progress.toHear - progress.done) : -1;
         events.progress(progress);
     };
-    const auto problem = [&](const std::string& text) {
+    // The start of the oldest observation left to be tried again: the list is settled only
+    // below it.
+    std::optional<std::int64_t> oldestUnfinished;
+    const auto unfinished = [&](const NetworkObservation& o) {
+        oldestUnfinished = std::min(oldestUnfinished.value_or(o.startMs), o.startMs);
+    };
+    const auto problem = [&](const NetworkObservation& o, const std::string& text) {
+        unfinished(o);
         ++report.failed;
         ++progress.done;
         if (events.problem)
@@ -149,7 +178,8 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
         if (d.heard.read.status != audio::ReadStatus::Done) {
             std::error_code ec;
             std::filesystem::remove(path, ec); // fetched afresh next time
-            problem(describe(p.obs) + ": cannot hear " + path + ": " + d.heard.read.failure.reason);
+            problem(p.obs,
+                    describe(p.obs) + ": cannot hear " + path + ": " + d.heard.read.failure.reason);
             return true;
         }
         const heard::RecordingStart start{p.obs.startMs, heard::StartFrom::Given, false};
@@ -162,9 +192,13 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             archive.fileObservation(recordOf(p.obs, p.audioName, archive::ObservationState::Heard),
                                     stationOf(p.obs), lines, &outcomes);
         if (e.failed()) {
-            report.error = e.message;
+            report.error = e.message; // the audio stays, to be heard again by the next run
             return false;
         }
+        // Filed and committed: the audio is no longer needed.
+        if (std::error_code ec;
+            !settings.keepAudio && !std::filesystem::remove(path, ec) && ec && events.notice)
+            events.notice("cannot remove " + path + ": " + ec.message());
         const auto fresh =
             std::count(outcomes.begin(), outcomes.end(), archive::AddOutcome::NewFrame);
         report.lines += static_cast<std::int64_t>(lines.size());
@@ -195,6 +229,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
                 report.error = e.message;
                 return report;
             }
+            unfinished(p.obs);
             ++report.noAudioYet;
             ++progress.done;
             if (events.filed)
@@ -208,8 +243,9 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             if (std::optional<HearingDone> d = pool.waitDone(); d && !file(std::move(*d)))
                 return report;
         const CachedAudio audio = fetchAudio(http, p.obs.id, p.obs.audio, settings.cacheFolder);
-        if (!audio.error.empty()) {
-            problem(describe(p.obs) + ": cannot fetch its audio: " + audio.error);
+        if (audio.failure.failed()) {
+            problem(p.obs, describe(p.obs) +
+                               ": cannot fetch its audio: " + fetchProblemText(audio.failure));
             tell();
         } else {
             p.audioName = std::filesystem::path(audio.path).filename().string();
@@ -223,6 +259,12 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
     while (std::optional<HearingDone> d = pool.waitDone())
         if (!file(std::move(*d)))
             return report;
+    if (!report.listIncomplete) {
+        const auto span =
+            settledAfter(settled, read, settledEnd(oldestUnfinished, archive::nowUtcMs()));
+        if (const archive::ArchiveError e = archive.setSettledSpan(listName, span); e.failed())
+            report.error = e.message;
+    }
     return report;
 }
 

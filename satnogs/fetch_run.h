@@ -2,7 +2,8 @@
 // page, each observation not yet heard downloaded and heard, and its lines filed in the
 // archive with the observation and its station. An observation is filed in one transaction
 // with its lines, so a run stopped at any point loses nothing heard and files nothing twice;
-// the next run takes up what is left.
+// the next run takes up what is left. An observation's cached audio is removed once it is
+// filed (unless asked to be kept), and downloads left by a killed run once they are stale.
 #pragma once
 
 #include "archive/telemetry_archive.h"
@@ -23,6 +24,11 @@ struct FetchSettings {
     QByteArray key;          ///< the Network API key; empty for none
     int jobs = 1;            ///< observations heard at once
     std::string cacheFolder; ///< where the audio is kept
+    /// Keep each observation's audio in the cache once heard; otherwise it is removed as soon
+    /// as the observation is filed with its lines.
+    bool keepAudio = false;
+    /// Read the whole list again, as if no run had settled any of it.
+    bool relist = false;
     int stallTimeoutMs = kDefaultStallTimeoutMs;
 };
 

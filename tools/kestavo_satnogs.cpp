@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "usage: kestavo_satnogs fetch --norad N [--since UTC] [--until UTC] [--station ID]\n"
     "                             [--status good|bad|unknown|failed|future]\n"
     "                             [--network URL] [--jobs N] [--timeout SECONDS]\n"
-    "                             [--archive PATH]\n"
+    "                             [--relist] [--keep-audio] [--archive PATH]\n"
     "       kestavo_satnogs submit ...   (kestavo_satnogs submit --help)\n"
     "       kestavo_satnogs import ...   (kestavo_satnogs import --help)\n"
     "\n"
@@ -44,7 +44,9 @@ constexpr std::string_view kUsage =
     "\n"
     "An observation heard before is skipped; one without audio yet, or whose audio could\n"
     "not be fetched or heard, is tried again on the next run. A run that is stopped loses\n"
-    "nothing heard: the next one goes on from there.\n"
+    "nothing heard: the next one goes on from there. The archive keeps how far back the\n"
+    "list (of this satellite, station and status) is settled, every observation in it\n"
+    "heard, so that the next run reads the list only down to there.\n"
     "\n"
     "  --norad N       the satellite's NORAD catalogue number\n"
     "  --since UTC     only observations starting at or after this time, e.g.\n"
@@ -59,12 +61,15 @@ constexpr std::string_view kUsage =
     "  --timeout SECONDS\n"
     "                  give a request up after this long without an answer, 1 to 3600\n"
     "                  (default: 60); it is tried three times in all\n"
+    "  --relist        read the whole list again, as if no run had read it before\n"
+    "  --keep-audio    keep each observation's audio in the cache once it is heard\n"
+    "                  and filed (otherwise it is removed then)\n"
     "  --archive PATH  the archive file (default:\n"
     "                  $XDG_DATA_HOME/kestavo_cw/telemetry.sqlite)\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
-    "The audio is kept in $XDG_CACHE_HOME/kestavo_cw/satnogs, that is\n"
+    "The audio is downloaded into $XDG_CACHE_HOME/kestavo_cw/satnogs, that is\n"
     "~/.cache/kestavo_cw/satnogs when XDG_CACHE_HOME is unset.\n"
     "The environment variable SATNOGS_NETWORK_TOKEN, when set, holds a Network API key:\n"
     "it is sent to the Network only, never to the hosts serving audio, and allows more\n"
@@ -93,6 +98,8 @@ enum OptionId {
     Network,
     Jobs,
     Timeout,
+    Relist,
+    KeepAudio,
     Archive
 };
 
@@ -108,6 +115,8 @@ constexpr cli::Option kOptions[] = {
     {Network, "--network", cli::Takes::Value},
     {Jobs, "--jobs", cli::Takes::Value},
     {Timeout, "--timeout", cli::Takes::Value},
+    {Relist, "--relist"},
+    {KeepAudio, "--keep-audio"},
     {Archive, "--archive", cli::Takes::Value},
 };
 
@@ -183,6 +192,12 @@ int main(int argc, char** argv) {
         case Timeout:
             if (const std::string e = readTimeout(arg, settings.stallTimeoutMs); !e.empty())
                 return usageError(e);
+            break;
+        case Relist:
+            settings.relist = true;
+            break;
+        case KeepAudio:
+            settings.keepAudio = true;
             break;
         case Archive:
             archivePath = arg.value;

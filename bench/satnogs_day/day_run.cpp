@@ -143,9 +143,10 @@ DayFigures runDay(StandinSession& standin, const QString& program,
     // ... each download's check, as the fetch makes it before the recording is heard ...
     const Clock::time_point checks = Clock::now();
     for (const PassRecording& p : passes)
-        if (const std::string problem = satnogs::oggProblem(p.path.toStdString(), "audio/ogg");
-            !problem.empty())
-            f.error = "a recording fails the fetch's check: " + QString::fromStdString(problem);
+        if (const Failure problem = satnogs::oggProblem(p.path.toStdString(), "audio/ogg");
+            problem.failed())
+            f.error =
+                "a recording fails the fetch's check: " + QString::fromStdString(problem.reason);
     f.checkAlone = seconds(Clock::now() - checks);
     // ... and the hearing of every recording, `jobs` at a time, as the fetch's pool hears them.
     std::atomic<std::int64_t> heardLines{0};

@@ -16,21 +16,14 @@ protected:
     // Writes a file as the first schema left it, holding one AS2 frame heard live and from
     // its recording.
     void writeFirstSchemaFile(const std::string& path) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(runSchemaSteps(db, 0, 1), SQLITE_OK);
-        const char* rows = R"sql(
+        writeOlderFile(path, 1, R"sql(
             INSERT INTO frames VALUES (2, 1714564800000, 0, 0, 'AS2 00 01 2A 0 0123 8F 0',
                                        NULL, NULL);
             INSERT INTO receptions VALUES (2, 1714564800000, 0, 1, 'hw:1', 1714564800000,
                                            NULL, 0);
             INSERT INTO receptions VALUES (2, 1714564800000, 0, 2, 'pass.ogg', 1714564801500,
                                            61500, 0);
-        )sql";
-        char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, &message), SQLITE_OK) << message;
-        sqlite3_free(message);
-        sqlite3_close(db);
+        )sql");
     }
 };
 
@@ -76,18 +69,11 @@ TEST_F(Migration, AFirstSchemaFileIsBroughtUpToDateWithItsRows) {
 
 TEST_F(Migration, ASecondSchemaFileGainsObservationsWithItsRowsUntouched) {
     const std::string path = pathOf("v2.sqlite");
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(runSchemaSteps(db, 0, 2), SQLITE_OK);
-        const char* rows = R"sql(
+    writeOlderFile(path, 2, R"sql(
             INSERT INTO frames VALUES (3, 1714564800000, 0, 0, 'AS3 1 0 1 1 8C 0', NULL, NULL);
             INSERT INTO sources VALUES (7, 2, 'pass.ogg');
             INSERT INTO receptions VALUES (3, 1714564800000, 0, 7, 1714564800000, 1200, 0);
-        )sql";
-        EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+        )sql");
     ASSERT_EQ(userVersion(path), 2);
 
     auto archive = openArchive("v2.sqlite");
@@ -122,4 +108,43 @@ TEST_F(Migration, EveryStepRunsOnAnEmptyFileAndOpeningAgainChangesNothing) {
     ASSERT_TRUE(second);
     EXPECT_EQ(countsOf(*second), std::make_pair(std::int64_t{1}, std::int64_t{1}));
     EXPECT_EQ(userVersion(pathOf("telemetry.sqlite")), currentSchemaVersion());
+}
+
+TEST_F(Migration, AFourthSchemaFileGainsSettledListsWithItsObservationsUntouched) {
+    const std::string path = pathOf("v4.sqlite");
+    writeOlderFile(path, 4, R"sql(
+            INSERT INTO observations VALUES (9, 1714564800000, 1714565400000, 42,
+                                             'satnogs_9.ogg', 1714566000000, 1, NULL);
+            INSERT INTO observations VALUES (10, 1714651200000, 1714651800000, 42, '', NULL,
+                                             2, NULL);
+        )sql");
+    ASSERT_EQ(userVersion(path), 4);
+
+    auto archive = openArchive("v4.sqlite");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(userVersion(path), currentSchemaVersion());
+    std::optional<ObservationRecord> heard, waiting;
+    ASSERT_FALSE(archive->observation(9, heard).failed());
+    ASSERT_FALSE(archive->observation(10, waiting).failed());
+    ASSERT_TRUE(heard && waiting);
+    EXPECT_EQ(heard->state, ObservationState::Heard);
+    EXPECT_EQ(heard->audioName, "satnogs_9.ogg");
+    EXPECT_EQ(waiting->state, ObservationState::NoAudioYet);
+
+    // The new table is empty, keeps a span per list, and forgets one.
+    const std::string list = "https://n.example/api/observations/?norad_cat_id=99999";
+    std::optional<SettledSpan> span;
+    ASSERT_FALSE(archive->settledSpan(list, span).failed());
+    EXPECT_FALSE(span);
+    const SettledSpan fromStart{std::nullopt, kNoon};
+    const SettledSpan bounded{kNoon - 86'400'000, kNoon};
+    ASSERT_FALSE(archive->setSettledSpan(list, fromStart).failed());
+    ASSERT_FALSE(archive->setSettledSpan(list + "&status=good", bounded).failed());
+    ASSERT_FALSE(archive->settledSpan(list, span).failed());
+    EXPECT_EQ(span, fromStart);
+    ASSERT_FALSE(archive->settledSpan(list + "&status=good", span).failed());
+    EXPECT_EQ(span, bounded);
+    ASSERT_FALSE(archive->setSettledSpan(list, std::nullopt).failed());
+    ASSERT_FALSE(archive->settledSpan(list, span).failed());
+    EXPECT_FALSE(span);
 }

@@ -129,21 +129,14 @@ TEST_F(Submissions, TheSpanSelectsByTheTimeHeard) {
 
 TEST_F(Submissions, AThirdSchemaFileGainsSubmissionsWithItsRowsUntouched) {
     const std::string path = pathOf("v3.sqlite");
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(runSchemaSteps(db, 0, 3), SQLITE_OK);
-        const char* rows = R"sql(
+    writeOlderFile(path, 3, R"sql(
             INSERT INTO frames VALUES (3, 1714564800000, 0, 0, 'AS3 1 0 1 1 8C 0', NULL, NULL);
             INSERT INTO sources VALUES (7, 1, 'hw:1');
             INSERT INTO sources VALUES (8, 5, 'observation 9 at station 4');
             INSERT INTO receptions VALUES (3, 1714564800000, 0, 7, 1714564800000, NULL, 0);
             INSERT INTO stations VALUES (4, 'QTH', 1, 2, 3);
             INSERT INTO observations VALUES (9, 1, 2, 4, 'satnogs_9.ogg', 3, 1, 8);
-        )sql";
-        EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+        )sql");
     auto a = openArchive("v3.sqlite");
     ASSERT_TRUE(a);
     std::optional<ObservationRecord> o;

@@ -1,8 +1,11 @@
 // Test helpers for the telemetry archive: a temporary folder that XDG_DATA_HOME points at,
-// an archive opened in it, and lines to store.
+// an archive opened in it, lines to store, and a file as an older schema left it.
 #pragma once
 
+#include "archive/archive_schema.h"
 #include "archive/telemetry_archive.h"
+
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -32,6 +35,18 @@ inline LineInput line(std::string text, std::int64_t timeMs, SourceKind source =
     l.sourceName = std::move(sourceName);
     l.offsetMs = offset;
     return l;
+}
+
+/// Writes a file at `path` as schema `version` left it, holding `rows` (SQL statements).
+inline void writeOlderFile(const std::string& path, int version, const char* rows) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(runSchemaSteps(db, 0, version), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
 }
 
 /// A fresh folder per test, with XDG_DATA_HOME pointing into it (no test touches $HOME).

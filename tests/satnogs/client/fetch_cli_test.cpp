@@ -73,7 +73,7 @@ TEST_F(FetchTest, ListsExactlyThenFilesEachLineWithItsObservationAndStation) {
         ASSERT_TRUE(receptions[0].offsetMs);
         EXPECT_EQ(receptions[0].timeMs, startMs(10) + *receptions[0].offsetMs);
     }
-    EXPECT_TRUE(cache().exists("satnogs_1_2025-12-10T07-03-55.ogg"));
+    EXPECT_FALSE(cache().exists("satnogs_1_2025-12-10T07-03-55.ogg")) << "removed once filed";
 }
 
 TEST_F(FetchTest, ASecondRunDoesNothingButTakesUpAudioThatCameSince) {
@@ -107,7 +107,7 @@ TEST_F(FetchTest, AnArchivedObservationsAudioComesThroughTheRedirect) {
     o["archive_url"] = "/archive/download/satnogs-observations-1/"
                        "satnogs_7_2025-12-12T07-03-55.ogg";
     standin.observations({o});
-    const Result r = fetch();
+    const Result r = fetch({"--keep-audio"});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(framesOf(7).size(), 2u);
     EXPECT_TRUE(cache().exists("satnogs_7_2025-12-12T07-03-55.ogg"));

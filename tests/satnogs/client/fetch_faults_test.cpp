@@ -205,3 +205,52 @@ TEST_F(FetchTest, CachedAudioThatCannotBeHeardIsFetchedAgainNextTime) {
         EXPECT_EQ(framesOf(1).size(), 2u);
     }
 }
+
+TEST_F(FetchTest, AudioThatCannotBeFetchedIsSaidInOneExactLine) {
+    const QString address = standin.url() + "/media/" + audioPath(1, 10);
+    const QString said = "kestavo_satnogs: observation 1 (2025-12-10T07:03:55Z, station 42 "
+                         "QZ9QZ-home): cannot fetch its audio: ";
+    const QString again = "; it will be tried again on the next run\n";
+    const struct {
+        const char* what;
+        QJsonObject fault; // on the audio; none when empty
+        bool blockCache;   // a file stands where the cache folder should be made
+        QString reason;
+    } cases[] = {
+        {"a web page",
+         {{"kind", "html"}},
+         false,
+         address + ": an HTML page was served in place of the audio"},
+        {"cut short",
+         {{"kind", "truncate"}, {"keep", 1000}},
+         false,
+         address + QStringLiteral(": the answer was cut short (1000 of %1 bytes)")
+                       .arg(beaconOgg().size())},
+        {"no cache folder",
+         {},
+         true,
+         "cannot create the folder " + dir.filePath("cache/kestavo_cw/satnogs") +
+             ": Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin.reset();
+        QFile::remove(archivePath());
+        QDir(dir.filePath("cache")).removeRecursively();
+        if (c.blockCache) {
+            ASSERT_TRUE(QDir().mkpath(dir.filePath("cache")));
+            QFile blocker(dir.filePath("cache/kestavo_cw"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        serve(1, 10);
+        if (!c.fault.isEmpty()) {
+            QJsonObject fault = c.fault;
+            fault["path"] = "/media/" + audioPath(1, 10);
+            standin.fault(fault);
+        }
+        const Result r = fetch();
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err.toStdString(), (said + c.reason + again).toStdString());
+    }
+    QFile::remove(dir.filePath("cache/kestavo_cw"));
+}

@@ -19,21 +19,26 @@ inline constexpr int kNorad = 99999;
 /// The beacon lines each test recording holds, in order.
 inline const QStringList kBeaconLines = {"AS2 00 01 2A 0 0123 8F 0", "AS1 HELLO DE QZ9QZ"};
 
+/// Mono samples as the bytes of an Ogg Vorbis file.
+inline QByteArray oggBytes(const std::vector<float>& samples, double sampleRate) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("recording.ogg").toStdString();
+    EXPECT_FALSE(audio::synth::writeRecording(path, samples, sampleRate,
+                                              audio::synth::RecordingFormat::OggVorbis)
+                     .failed());
+    QFile f(QString::fromStdString(path));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
 /// A recording of the beacon sending kBeaconLines, as Ogg Vorbis bytes (made once).
 inline QByteArray beaconOgg() {
     static const QByteArray bytes = [] {
-        QTemporaryDir dir;
         std::vector<std::string> lines;
         for (const QString& l : kBeaconLines)
             lines.push_back(l.toStdString());
         const audio::synth::Signal s = audio::synth::synthesize(lines, {}, 1);
-        const std::string path = dir.filePath("beacon.ogg").toStdString();
-        EXPECT_FALSE(audio::synth::writeRecording(path, s.samples, s.sampleRate,
-                                                  audio::synth::RecordingFormat::OggVorbis)
-                         .failed());
-        QFile f(QString::fromStdString(path));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return f.readAll();
+        return oggBytes(s.samples, s.sampleRate);
     }();
     return bytes;
 }
