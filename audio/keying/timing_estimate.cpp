@@ -55,6 +55,12 @@ constexpr double kDotLow = 0.5, kDotHigh = 1.9, kDashHigh = 5.0;
 constexpr double kGapLow = 0.4, kGapHigh = 1.9;
 constexpr std::size_t kLeastOfEach = 3;
 constexpr double kLightestDash = 2.5, kHeaviestDash = 4.0;
+// The sender's own grid is one whose bias lies within this share of a unit (a keyer's
+// weighting of 40 to 60 % duty, a bug's dots of 0.75 unit and gaps of 1.25, and what the
+// hard decisions smear), and whose dashes last from kLightestDash to this many units (a
+// bug's hand-made dashes run to five or six of its dots).
+constexpr double kMostSenderBias = 0.35;
+constexpr double kLongestSenderDash = 6.0;
 
 // The mean of the middle half of `runs` (sorted in place): a piece of an element cut by a
 // spin null or a fade, or two elements run together across a crash, does not pull it as it
@@ -91,6 +97,44 @@ double fitCost(const KeyRuns& runs, double unit, int* fitted = nullptr) {
         }
     if (fitted)
         *fitted = n;
+    return c;
+}
+
+// A run's misfit to the nearest of `lengths` (samples), as a share of that length.
+double runCost(int r, std::initializer_list<double> lengths) {
+    double best = kWorstMisfit;
+    for (double k : lengths)
+        best = std::min(best, std::abs(r - k) / k);
+    return best;
+}
+
+// The summed misfit of `runs` to the sender's own grid: key-down runs lengthened and key-up
+// runs shortened by `t.bias`, dashes as long as its dashes' middle mean; `fitted` receives
+// how many runs were fitted (as fitCost's). Infinite when the grid is no sender's.
+double senderFitCost(const KeyRuns& runs, const Timing& t, int* fitted) {
+    const double u = t.unit;
+    const double bias = t.bias;
+    if (std::abs(bias) > kMostSenderBias * u)
+        return std::numeric_limits<double>::infinity();
+    std::vector<int> dashes;
+    for (int r : runs.on)
+        if (r >= kDotHigh * u + bias && r < kLongestSenderDash * u + bias)
+            dashes.push_back(r);
+    const double dash = dashes.size() >= kLeastOfEach ? middleMean(dashes) : t.weight * u + bias;
+    if (dash < kLightestDash * u + bias)
+        return std::numeric_limits<double>::infinity();
+    double c = 0;
+    int n = 0;
+    for (int r : runs.on) {
+        c += runCost(r, {u + bias, dash});
+        ++n;
+    }
+    for (int r : runs.off)
+        if (r < kLongestFittedGap * u) {
+            c += runCost(r, {u - bias, 3 * u - bias});
+            ++n;
+        }
+    *fitted = n;
     return c;
 }
 
@@ -200,6 +244,7 @@ Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* 
         const double gap = middleMean(gaps);
         t.unit = 0.5 * (dot + gap);
         const double bias = 0.5 * (dot - gap);
+        t.bias = bias;
         if (dashes.size() >= kLeastOfEach)
             t.weight =
                 std::clamp((middleMean(dashes) - bias) / t.unit, kLightestDash, kHeaviestDash);
@@ -220,6 +265,17 @@ KeyingFit keyingFit(const KeyRuns& runs, double unit) {
     if (fitted == 0)
         return {};
     return {c / fitted, fitted};
+}
+
+KeyingFit keyingFit(const KeyRuns& runs, const Timing& t) {
+    KeyingFit fit = keyingFit(runs, t.unit);
+    if (fit.runs == 0)
+        return fit;
+    int fitted = 0;
+    const double own = senderFitCost(runs, t, &fitted);
+    if (fitted > 0 && own / fitted < fit.misfit)
+        fit = {own / fitted, fitted};
+    return fit;
 }
 
 Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate, double wpmHint,
@@ -250,7 +306,7 @@ Timing coarseTiming(const std::vector<std::complex<double>>& prefix, double rate
     if (runsOut)
         *runsOut = coarseRuns;
     if (fitOut) {
-        *fitOut = coarse.unit > 0 ? keyingFit(coarseRuns, coarse.unit) : KeyingFit{};
+        *fitOut = coarse.unit > 0 ? keyingFit(coarseRuns, coarse) : KeyingFit{};
         fitOut->keyDownRuns = static_cast<int>(keyDownRuns);
         if (traceOn(1))
             std::fprintf(stderr, "  misfit %.3f runs %d\n", fitOut->misfit, fitOut->runs);

@@ -17,6 +17,10 @@ inline constexpr double kFastestWpm = 40;
 struct Timing {
     double unit = 0;
     double weight = 3;
+    /// Samples that each key-down run is longer, and each key-up run shorter, than the grid
+    /// has them: what the hard decisions smear, and a sender's own weighting (a keyer set
+    /// heavy or light, a bug's short pendulum dots).
+    double bias = 0;
 };
 
 /// Lengths (samples) of the key-down runs and of the key-up runs between two key-down runs.
@@ -54,6 +58,12 @@ struct KeyingFit {
 /// runs shorter than five units (longer spaces are left out). Keying fits within a few
 /// hundredths, a hand's within about a tenth; runs of random lengths stray by about a third.
 KeyingFit keyingFit(const KeyRuns& runs, double unit);
+
+/// The same against the sender's own grid as well, when it fits closer: key-down runs
+/// longer and key-up runs shorter by `t.bias`, dashes of the length its runs give. A bug's
+/// light dots and long dashes, or a keyer's weighting, stray from the norm's grid as far as
+/// noise does, and fit their own within a few hundredths.
+KeyingFit keyingFit(const KeyRuns& runs, const Timing& t);
 
 /// The timing from hard decisions over several window lengths, the window whose runs fit
 /// Morse timing best winning; a unit of 0 when nothing fits. `fitOut`, when given, receives

@@ -212,6 +212,15 @@ constexpr Entry kZoo[] = {
          o.weightMax = 3.6;
      },
      true},
+    {"bug-fist", "a contact sent on a bug: its pendulum's dots lighter than their gaps (0.75 "
+                 "and 1.25 units), the hand's dashes 5 to 6 dots long, gaps between characters "
+                 "of about a dash",
+     [](SynthOptions& o) {
+         o.fist = {.markExtra = -0.25, .jitter = 0.08, .charGapMin = 0.9, .charGapMax = 1.4};
+         o.weightMin = 3.9;
+         o.weightMax = 4.4;
+     },
+     true},
     {"light-dashes", "dashes of 2.5 units", [](SynthOptions& o) { o.weightMin = o.weightMax = 2.5; }},
     {"sample-rate-11025", "11,025 Hz audio", [](SynthOptions& o) { o.sampleRate = 11025; }},
     {"satnogs-48khz", "48 kHz, 3 kHz low-pass, fast AGC, clipped, Ogg Vorbis (as SatNOGS)",

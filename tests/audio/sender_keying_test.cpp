@@ -145,4 +145,43 @@ TEST(SenderKeying, AKeyerWeightedToLongOrShortDashesIsHeard) {
     }
 }
 
+// A contact sent on a bug: its pendulum makes light dots (0.75 unit, gaps of 1.25), the
+// hand long dashes (5 to 6 of its dots) and gaps between characters of about a dash. Its
+// runs stray from the norm's grid as far as noise's do, and the stretch was dropped whole as
+// noise however strong; against the sender's own grid they fit within a few hundredths.
+TEST(SenderKeying, ABugsLightDotsAndLongDashesAreHeard) {
+    const struct {
+        double dash; // units
+        double charGap;
+        unsigned seed;
+    } cases[] = {{4.0, 3.5, 11}, {4.5, 3.75, 12}, {4.2, 4.0, 13}};
+    for (const auto& c : cases) {
+        constexpr double kUnit = 30;
+        std::vector<bool> on(kBasebandRate, false);
+        const auto add = [&on](double units, bool key) {
+            on.insert(on.end(), static_cast<std::size_t>(std::lround(units * kUnit)), key);
+        };
+        bool first = true;
+        for (char ch : kText) {
+            if (ch == ' ') {
+                add(7 - c.charGap, false);
+                continue;
+            }
+            if (!first)
+                add(c.charGap, false);
+            first = false;
+            const std::string_view code = kMorseCodes[morseIndex(ch)].elements;
+            for (std::size_t i = 0; i < code.size(); ++i) {
+                if (i > 0)
+                    add(1.25, false);
+                add(code[i] == '.' ? 0.75 : c.dash, true);
+            }
+        }
+        on.insert(on.end(), kBasebandRate, false);
+        const std::string heard = heardText(withNoise(on, 2.0, c.seed));
+        EXPECT_LE(synth::characterErrors(compact(kText), compact(heard)).errors, 2u)
+            << "dashes of " << c.dash << " units: " << heard;
+    }
+}
+
 } // namespace

@@ -145,4 +145,50 @@ TEST(KeyingFit, TellsKeyingFromRunsOfRandomLength) {
     EXPECT_EQ(keyingFit(KeyRuns{}, 30).runs, 0);
 }
 
+// A sender's own grid: a bug's light dots and long dashes, or a keyer's weighting, stray
+// from the norm's grid as far as noise does and fit their own closely; runs of random length
+// fit no grid of a sender's better than the norm's by much.
+TEST(KeyingFit, MeasuresASenderAgainstItsOwnGrid) {
+    std::mt19937 rng(10);
+    std::uniform_real_distribution<double> logRun(std::log(3.0), std::log(180.0));
+    const auto runsOf = [](std::initializer_list<double> on, std::initializer_list<double> off) {
+        KeyRuns runs;
+        for (int round = 0; round < 20; ++round) {
+            for (double r : on)
+                runs.on.push_back(static_cast<int>(std::lround(30 * r)));
+            for (double r : off)
+                runs.off.push_back(static_cast<int>(std::lround(30 * r)));
+        }
+        return runs;
+    };
+    const struct {
+        const char* what;
+        KeyRuns runs;
+    } senders[] = {
+        {"a bug", runsOf({0.75, 4.3, 0.75, 0.75, 4.3}, {1.25, 1.25, 3.75, 6.75})},
+        {"a keyer of 60 % duty", runsOf({1.2, 3.2, 1.2, 1.2, 3.2}, {0.8, 0.8, 2.8, 6.8})},
+        {"a keyer of 40 % duty", runsOf({0.8, 2.8, 0.8, 0.8, 2.8}, {1.2, 1.2, 3.2, 7.2})},
+    };
+    for (const auto& s : senders) {
+        double cost = 0;
+        const Timing t = estimateTiming(s.runs, kBasebandRate, 0, &cost);
+        ASSERT_GT(t.unit, 0) << s.what;
+        EXPECT_LT(keyingFit(s.runs, t).misfit, 0.03) << s.what;
+        EXPECT_LE(keyingFit(s.runs, t).misfit, keyingFit(s.runs, t.unit).misfit) << s.what;
+    }
+    EXPECT_GT(keyingFit(senders[0].runs, 30).misfit, 0.25) << "a bug on the norm's grid";
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        KeyRuns random;
+        for (int i = 0; i < 100; ++i) {
+            random.on.push_back(static_cast<int>(std::exp(logRun(rng))));
+            random.off.push_back(static_cast<int>(std::exp(logRun(rng))));
+        }
+        double cost = 0;
+        const Timing t = estimateTiming(random, kBasebandRate, 0, &cost);
+        if (t.unit > 0) {
+            EXPECT_GT(keyingFit(random, t).misfit, 0.25) << seed;
+        }
+    }
+}
+
 } // namespace
