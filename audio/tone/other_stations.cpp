@@ -12,9 +12,10 @@ namespace kestavo::audio {
 
 namespace {
 
-// A beacon tag may follow this many stray characters (a dot read into the noise before the
-// line, or the tail of the line before).
-constexpr int kTagSearch = 1;
+// A beacon tag may follow this many stray characters (a dot or two read into the noise
+// before the line, or the tail of the line before; a fast AGC pumping the noise up before a
+// strong line begins makes two).
+constexpr int kTagSearch = 2;
 // A line shorter than this (characters other than blanks) says too little: a beacon line
 // whose tag was lost in a fade could look like it.
 constexpr std::size_t kLeastCharacters = 10;

@@ -34,13 +34,18 @@ TEST(OtherStations, OnlyALongSurePlainLineIsAnotherStations) {
         {"AS97CA7744815BD3D2", 0.99f, true},            // no beacon tag
         {"NAS4DI 3 E 190DIE2B9EE4FDE2B", 0.99f, false}, // a stray dot before the tag
         {"NMEAN 05 C0 DD DC 70 59 3D D", 0.99f, false}, // a frame whose tag was lost
+        // Two stray characters before the tag, read as a strong line began behind a fast AGC:
+        // taken for another station's, the beacon's own tone was set aside and the tracker
+        // went after the noise the AGC pumped.
+        {"RAAS296F8DEXB7XY347", 0.99f, false},
         {"TU 73 SK DE PA3XYZ", 0.99f, true},            // a few hex-like words
     };
     for (const Case& c : cases)
         EXPECT_EQ(isOtherStationLine(c.text, sureOf(c.text, c.confidence)), c.other) << c.text;
     EXPECT_TRUE(isBeaconLine("A S 3 1 0"));
     EXPECT_TRUE(isBeaconLine("EAS2 F791BD"));
-    EXPECT_FALSE(isBeaconLine("EEAS2 F791BD"));
+    EXPECT_TRUE(isBeaconLine("EEAS2 F791BD"));
+    EXPECT_FALSE(isBeaconLine("EEEAS2 F791BD"));
     EXPECT_FALSE(isBeaconLine("AS"));
 }
 
