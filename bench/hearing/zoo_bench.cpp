@@ -167,13 +167,12 @@ void zoo(const BenchSettings& s, const std::string& folder) {
                 conditions.size(), static_cast<unsigned long long>(seeds.front()),
                 static_cast<unsigned long long>(seeds.back()), kCharsPerPoint,
                 s.zooQuick ? " (short form: fewer SNR points, less noise)" : "");
-    std::printf(
-        "   SNR before the receiver's filter; each cell CER %% and frames (AS2-AS5 "
-        "lines) heard exactly %%;\n   sq: characters the search found in lines the squelch "
-        "dropped, per 100 sent (keying "
-        "missed, or noise kept quiet);\n   noise: characters printed in %.0f minutes of the "
-        "condition's noise alone, per %.0f minutes\n",
-        noiseMinutes, kNoiseReportMinutes);
+    std::printf("   SNR before the receiver's filter; each cell CER %% and frames (AS2-AS5 "
+                "lines) heard exactly %%;\n   lost: characters sent in lines that no line heard "
+                "overlaps in time, per 100 sent (lines the\n   squelch or an earlier test took "
+                "for noise);\n   noise: characters printed in %.0f minutes of the condition's "
+                "noise alone, per %.0f minutes\n",
+                noiseMinutes, kNoiseReportMinutes);
     if (s.multimon)
         std::printf("   multimon-ng band-passed around the lines' true tone (median), the better "
                     "of its two timing setups\n");
