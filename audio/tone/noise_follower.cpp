@@ -31,6 +31,18 @@ constexpr double kImpulseOver = 10;
 constexpr int kImpulseFrames = 8;
 constexpr double kUsualQuantile = 0.65;
 constexpr std::size_t kUsualFrames = 250;
+// A fast AGC behind a strong signal pumps the noise with the keying: down by the signal's
+// strength while the key is down, back up between the elements. The median of the latest
+// frames then swings from character to character with how much of them was keyed, and with
+// it the carrier's level once measured against that noise (by 20 dB after a word space at
+// +30 dB): the elements after a pause came out too weak to hear. When the frames keyed down
+// all through measure under a fifth of the others' (a steady noise measures the same in
+// both, a strong carrier's leakage more while keyed, crashes in either), over the latest
+// kKeyingFrames of each (2 s) and with kLeastKeyingFrames of each at least, the noise
+// followed is the others': the one between the elements, which the carrier stands over.
+constexpr double kPumpedShare = 0.2;
+constexpr std::size_t kKeyingFrames = 125;
+constexpr std::size_t kLeastKeyingFrames = 16;
 
 } // namespace
 
@@ -49,9 +61,11 @@ double NoiseFollower::Ring::quantile(double q, std::vector<float>& scratch) cons
     return quantileInPlace(scratch, q);
 }
 
-NoiseFollower::NoiseFollower() : counted_(kMedianFrames), usual_(kUsualFrames) {}
+NoiseFollower::NoiseFollower()
+    : counted_(kMedianFrames), usual_(kUsualFrames), keyedDown_(kKeyingFrames),
+      keyedUp_(kKeyingFrames) {}
 
-void NoiseFollower::follow(double measure, bool silent, bool restart) {
+void NoiseFollower::follow(double measure, bool silent, bool restart, bool keyed) {
     if (silent) {
         impulseRun_ = 0;
         return;
@@ -62,7 +76,17 @@ void NoiseFollower::follow(double measure, bool silent, bool restart) {
     if (impulseRun_ > 0 && impulseRun_ <= kImpulseFrames)
         return;
     counted_.push(measure, restart);
-    const double typical = counted_.quantile(0.5, scratch_); // the median
+    if (restart) {
+        keyedDown_.count = 0;
+        keyedUp_.count = 0;
+    }
+    (keyed ? keyedDown_ : keyedUp_).push(measure, false);
+    double typical = counted_.quantile(0.5, scratch_); // the median
+    if (keyedDown_.count >= kLeastKeyingFrames && keyedUp_.count >= kLeastKeyingFrames) {
+        const double up = keyedUp_.quantile(0.5, scratch_);
+        if (keyedDown_.quantile(0.5, scratch_) < kPumpedShare * up)
+            typical = std::max(typical, up);
+    }
     noise_ = noise_ > 0 && !restart
                  ? std::max(noise_ + kNoiseGain * (typical - noise_), typical / kNoiseRise)
                  : typical;

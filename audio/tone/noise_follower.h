@@ -14,8 +14,9 @@ public:
 
     /// Takes one frame's measure of the noise (any unit, the same each frame). `silent`: the
     /// frame held digital silence, which says nothing of the noise. `restart`: the measures
-    /// before this one were taken another way and are forgotten.
-    void follow(double measure, bool silent, bool restart);
+    /// before this one were taken another way and are forgotten. `keyed`: the frame held the
+    /// tone followed keyed down all through.
+    void follow(double measure, bool silent, bool restart, bool keyed = false);
 
     /// The noise as followed so far (0 before any measure).
     double noise() const { return noise_; }
@@ -35,6 +36,8 @@ private:
     double noise_ = 0;
     Ring counted_;
     Ring usual_;
+    Ring keyedDown_; // the latest measures of frames keyed down all through
+    Ring keyedUp_;   // and of the others
     std::vector<float> scratch_;
     int impulseRun_ = 0; // frames in a row lifted as an impulse lifts them
 };

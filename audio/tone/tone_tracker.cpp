@@ -287,6 +287,7 @@ void ToneTracker::analyse(const float* window) {
     // still settling, holds for.
     std::int64_t noiseReach = 0;
     double hop = 0;
+    bool keyedFrame = false;
     if (!locked_) {
         if (frames_ >= warmFrames && score_[bestBin] > kLockScore) {
             tone_ = toneAround(bestBin, floorAt(bestBin));
@@ -307,7 +308,8 @@ void ToneTracker::analyse(const float* window) {
         const double level = peak / floorAt(static_cast<int>(std::lround(hz / binHz())));
         peakLevel_ = std::max(level, peakLevel_ * kPeakLevelDecay);
         hop = hopFrom(floorAt);
-        if (level > kTrackPower && level >= kFullFrame * peakLevel_) {
+        keyedFrame = level > kTrackPower && level >= kFullFrame * peakLevel_;
+        if (keyedFrame) {
             hops_.followKeyed(hz, firstBin_, lastBin_,
                               [&](int k) { return power_[k] / floorAt(k); });
             const double e = hz - tone_;
@@ -399,7 +401,7 @@ void ToneTracker::analyse(const float* window) {
     const double side = noiseBesideTone(power_, floors_, firstBin_, lastBin_, binHz(), tone_,
                                         bandFloor, least, scratch_);
     const double perSample = side / windowPower_;
-    noiseFollower_.follow(perSample, silent, floorsJustStarted);
+    noiseFollower_.follow(perSample, silent, floorsJustStarted, keyedFrame);
     const double noise = noiseFollower_.noise();
 
     toneHistory_.record(tone_);

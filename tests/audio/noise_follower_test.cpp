@@ -112,4 +112,50 @@ TEST(NoiseFollower, SilenceSaysNothingAndARestartForgets) {
     EXPECT_NEAR(f.noise(), 0.01, 1e-6);
 }
 
+// A strong keyed tone behind a fast AGC: the noise beside it is pumped down by the tone's
+// strength (here 30 dB) while the key is down and comes back up between the elements. The
+// estimate stays with the noise between the elements all through, where the median of the
+// latest frames swung with each character and word space. Noise that measures the same
+// keyed or not, or more while keyed (a strong carrier's leakage), is followed as before.
+TEST(NoiseFollower, NoisePumpedByAFastAgcIsTheNoiseBetweenTheElements) {
+    // Frames keyed down in runs of 4 to 12 (dots to dashes of 20 WPM at 16 ms a frame),
+    // between gaps of 4 to 25 frames (inner gaps to word spaces).
+    const auto keyedRuns = [](std::mt19937& rng, int frames) {
+        std::uniform_int_distribution<int> down(4, 12);
+        std::uniform_int_distribution<int> up(4, 25);
+        std::vector<bool> keyed;
+        while (static_cast<int>(keyed.size()) < frames) {
+            keyed.insert(keyed.end(), static_cast<std::size_t>(down(rng)), true);
+            keyed.insert(keyed.end(), static_cast<std::size_t>(up(rng)), false);
+        }
+        return keyed;
+    };
+    const struct {
+        const char* what;
+        double whileKeyed; // the noise's measure in keyed frames, the others' being 1
+        double lowest;     // the least the estimate may be once settled
+        double highest;
+    } cases[] = {
+        {"pumped down 30 dB by a fast AGC", 0.001, 0.6, 1.4},
+        {"a steady noise", 1.0, 0.7, 1.3},
+        {"a strong carrier's leakage while keyed", 3.0, 0.7, 3.5},
+    };
+    for (const auto& c : cases) {
+        NoiseFollower f;
+        std::mt19937 rng(12);
+        const std::vector<bool> keyed = keyedRuns(rng, 3000);
+        double low = 1e9;
+        double high = 0;
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            f.follow(measureOf(keyed[i] ? c.whileKeyed : 1.0, rng), false, i == 0, keyed[i]);
+            if (i > 300) {
+                low = std::min(low, f.noise());
+                high = std::max(high, f.noise());
+            }
+        }
+        EXPECT_GE(low, c.lowest) << c.what;
+        EXPECT_LE(high, c.highest) << c.what;
+    }
+}
+
 } // namespace
