@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <utility>
 
 namespace kestavo::audio {
 
@@ -59,6 +60,12 @@ constexpr double kHeaviestDash = 4.0;
 // The previous line's unit is tried as well when it differs from the estimate by more than
 // this share.
 constexpr double kGuessDiffers = 0.04;
+constexpr double kGuessMargin = 0.005;
+// A key-up run of this long (s), and this many units, lies between lines: the beacon pauses
+// 1.5 s or more between its lines, and a line holds word spaces of 7 units and a hand's
+// pauses of two or three of them.
+constexpr double kLinePauseSeconds = 1.2;
+constexpr double kLinePauseUnits = 15;
 // Above this energy per unit over the noise density (about -6 dB in 2,500 Hz at 20 WPM) a
 // fading line's first search allows for fades within the blind amplitude's reach; below it
 // the level is known too roughly for a fade to be told from noise, and allowing for one
@@ -156,13 +163,33 @@ struct CoarseKeying {
     KeyRuns runs;
 };
 
+// The middle of every pause between two characters of the path of at least kLinePauseSeconds
+// and kLinePauseUnits (samples), heard with `model`.
+std::vector<long> pausesBetween(const std::vector<CharEvent>& chars, const CharacterModel& model,
+                                double rate) {
+    std::vector<long> pauses;
+    const double u = model.timing.unit;
+    const double frame = u / kFramesPerUnit;
+    const double least = std::max(kLinePauseSeconds * rate, kLinePauseUnits * u);
+    for (std::size_t k = 1; k < chars.size(); ++k) {
+        const double end =
+            chars[k - 1].frame * frame + model.templates[chars[k - 1].symbol].duration;
+        const double start = chars[k].frame * frame;
+        if (start - end >= least)
+            pauses.push_back(std::lround((start + end) / 2));
+    }
+    return pauses;
+}
+
 // One decode of a stretch with one speed and dash weight for all of it. `spans` receives
-// where every line the search found lies, squelched or not, and `coarseOut` (optional) the
-// coarse timing (a unit of 0 when the stretch was too short to time).
+// where every line the search found lies, squelched or not, `coarseOut` (optional) the
+// coarse timing (a unit of 0 when the stretch was too short to time), and `pausesOut`
+// (optional) where the path pauses as long as between lines.
 std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
                                     const LineDecoderOptions& options,
                                     std::vector<std::pair<long, long>>* spans,
-                                    StretchReport* report, CoarseKeying* coarseOut) {
+                                    StretchReport* report, CoarseKeying* coarseOut,
+                                    std::vector<long>* pausesOut = nullptr) {
     const int m = static_cast<int>(y.size());
     const double rate = options.sampleRate;
     StretchReport unused;
@@ -224,7 +251,13 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
             std::fprintf(stderr,
                          "stretch %d samples: unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m,
                          unit, candidate.weight, mo.timing.unit, mo.timing.weight, r.score);
-        if (r.score > result.score) {
+        // The line heard before gives the speed only when its decode is clearly likelier:
+        // a unit a few percent off reads a line as other characters that score as well.
+        const double needed =
+            &candidate == &candidates.front()
+                ? result.score
+                : result.score + kGuessMargin * std::abs(static_cast<double>(result.score));
+        if (r.score > needed) {
             result = std::move(r);
             model = std::move(mo);
             amp = std::move(a);
@@ -235,6 +268,8 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
         return {};
     }
     r.wpm = 1.2 * rate / model.timing.unit;
+    if (pausesOut)
+        *pausesOut = pausesBetween(result.chars, model, rate);
     std::vector<DecodedLine> lines =
         squelchedLines(result.chars, model, amp, m, keying, spans, report);
     r.linesOut = static_cast<int>(lines.size());
@@ -286,17 +321,25 @@ std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
                                      const LineDecoderOptions& options, StretchReport* report,
                                      CoarseKeying* coarseOut = nullptr) {
     std::vector<std::pair<long, long>> spans;
-    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans, report, coarseOut);
-    if (spans.size() < 2)
-        return lines;
+    std::vector<long> pauses;
+    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans, report, coarseOut, &pauses);
     // Several lines in one stretch: each line may have its own speed and dash weight, so
     // each is decoded again on its own, from halfway after the line before to halfway
-    // before the line after.
-    lines.clear();
+    // before the line after. Lines a pause apart that the search took for one (the second
+    // heard with the first's timing, as other characters) are cut at the pause.
+    std::vector<long> cuts;
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        cuts.push_back((spans[i - 1].second + spans[i].first) / 2);
+    const bool atPauses = cuts.empty();
+    if (atPauses)
+        cuts = pauses;
+    if (cuts.empty())
+        return lines;
+    const std::vector<DecodedLine> whole = std::exchange(lines, {});
     const long m = static_cast<long>(y.size());
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        const long lo = i == 0 ? 0 : (spans[i - 1].second + spans[i].first) / 2;
-        const long hi = i + 1 == spans.size() ? m : (spans[i].second + spans[i + 1].first) / 2;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        const long lo = i == 0 ? 0 : cuts[i - 1];
+        const long hi = i == cuts.size() ? m : cuts[i];
         if (hi <= lo)
             continue;
         const std::vector<std::complex<float>> part(y.begin() + lo, y.begin() + hi);
@@ -306,6 +349,14 @@ std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
             lines.push_back(std::move(line));
         }
     }
+    // Cut at its pauses, a stretch is heard so only when that gives more beacon lines: plain
+    // text and a beacon's long gaps between characters are heard whole, with one timing.
+    const auto tagged = [](const std::vector<DecodedLine>& ls) {
+        return std::count_if(ls.begin(), ls.end(),
+                             [](const DecodedLine& l) { return isBeaconLine(l.text); });
+    };
+    if (atPauses && tagged(lines) <= tagged(whole))
+        return whole;
     if (report) {
         report->linesOut = static_cast<int>(lines.size());
         if (lines.empty() && report->verdict == StretchVerdict::Lines)
