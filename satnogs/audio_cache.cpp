@@ -100,6 +100,11 @@ CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
     const std::string part = path + ".part";
     const std::string address = audio.toDisplayString().toStdString();
     const HttpResult r = http.download(audio, QString::fromStdString(part));
+    if (r.cancelled) {
+        c.failure = {std::string(kCannotDownload), address, r.error};
+        c.cancelled = true;
+        return c;
+    }
     if (!r.ok) {
         c.failure = {std::string(kCannotDownload), address, r.error};
     } else if (const Failure check = oggProblem(part, r.type); check.failed()) {

@@ -34,6 +34,9 @@ struct CachedAudio {
     /// with what came.
     Failure failure;
     bool downloaded = false; ///< false when it was already in the cache
+    /// The download was cancelled (the failure says so): what came of it stays in the
+    /// ".part" file, never heard, fetched afresh by the next run.
+    bool cancelled = false;
 };
 
 /// A fetch failure in one line, as the fetch's message says it after "cannot fetch its
@@ -52,7 +55,7 @@ int removeLeftDownloads(const std::string& folder);
 
 /// The audio of observation `id` at `audio` in `folder`: the cached file when there is one,
 /// else downloaded to "<name>.part", checked, and renamed. A failed download leaves nothing
-/// behind, so the next run fetches it again.
+/// behind, so the next run fetches it again; a cancelled one leaves its ".part" as it stands.
 CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
                        const std::string& folder);
 

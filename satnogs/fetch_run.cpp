@@ -5,6 +5,7 @@
 #include "archive/utc_time.h"
 #include "heard/line_sources.h"
 #include "satnogs/audio_cache.h"
+#include "satnogs/cancel_flag.h"
 #include "satnogs/hearing_pool.h"
 #include "satnogs/list_budget.h"
 #include "satnogs/list_settling.h"
@@ -26,8 +27,8 @@ struct Pending {
 };
 
 // Every observation the list holds, page by page, or those down to the first page that
-// reaches below `stop`; empty, with `report.error` set, when a page cannot be read. `read`
-// receives the stretch of the list read through.
+// reaches below `stop`; empty, with `report.error` set, when a page cannot be read (or
+// `report.stopped` when cancelled). `read` receives the stretch of the list read through.
 std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClient& http,
                                         std::optional<std::int64_t> stop, ReadSpan& read,
                                         FetchReport& report, const FetchEvents& events) {
@@ -39,6 +40,10 @@ std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClien
     for (;;) {
         visited.insert(url.toString());
         const HttpResult r = http.getPage(url, settings.key);
+        if (r.cancelled) {
+            report.stopped = true;
+            return {};
+        }
         std::string error = r.error;
         std::optional<std::vector<NetworkObservation>> page;
         if (r.ok)
@@ -102,7 +107,7 @@ std::string describe(const NetworkObservation& o) {
 FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryArchive& archive,
                               const FetchEvents& events) {
     FetchReport report;
-    HttpClient http(settings.stallTimeoutMs, events.notice);
+    HttpClient http(settings.stallTimeoutMs, events.notice, settings.cancel);
     ListBudget budget(settings.cacheFolder + "/list_requests",
                       settings.key.isEmpty() ? kAnonymousListsPerHour : kKeyListsPerHour);
     http.setPageGate([&] {
@@ -110,7 +115,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             if (events.notice)
                 events.notice("keeping within the Network's hourly rate: waiting " +
                               std::to_string((ms + 999) / 1000) + " s");
-            pauseFor(ms);
+            return pauseFor(ms, settings.cancel);
         });
     });
 
@@ -125,7 +130,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
     ReadSpan read;
     std::vector<NetworkObservation> listed =
         listAll(settings, http, stopBelow(settled, settings.filter), read, report, events);
-    if (!report.error.empty())
+    if (!report.error.empty() || report.stopped)
         return report;
     report.listed = static_cast<int>(listed.size());
     // Oldest first, so that an interrupted run has filed a gap-free start of the span.
@@ -170,6 +175,12 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             events.problem(text + "; it will be tried again on the next run");
     };
 
+    // True once cancelled: the run ends there, the list not settled. The pool's hearings
+    // under way are stopped as it goes.
+    const auto stopping = [&] {
+        report.stopped = report.stopped || isCancelled(settings.cancel);
+        return report.stopped;
+    };
     HearingPool pool(settings.jobs);
     // Files a finished hearing; false when the archive could not be written.
     const auto file = [&](HearingDone d) {
@@ -221,6 +232,8 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
     };
 
     for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (stopping())
+            return report;
         Pending& p = pending[i];
         if (p.obs.audio.isEmpty()) {
             const archive::ArchiveError e = archive.fileObservation(
@@ -239,10 +252,16 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
         }
         // No more fetched and waiting than there are hearings at once: each observation is
         // filed as soon as it is heard, before the next download begins.
-        while (pool.outstanding() >= static_cast<std::size_t>(std::max(1, settings.jobs)))
-            if (std::optional<HearingDone> d = pool.waitDone(); d && !file(std::move(*d)))
+        while (pool.outstanding() >= static_cast<std::size_t>(std::max(1, settings.jobs))) {
+            std::optional<HearingDone> d = pool.waitDone(settings.cancel);
+            if ((d && !file(std::move(*d))) || stopping())
                 return report;
+        }
         const CachedAudio audio = fetchAudio(http, p.obs.id, p.obs.audio, settings.cacheFolder);
+        if (audio.cancelled) {
+            report.stopped = true;
+            return report;
+        }
         if (audio.failure.failed()) {
             problem(p.obs, describe(p.obs) +
                                ": cannot fetch its audio: " + fetchProblemText(audio.failure));
@@ -256,9 +275,11 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
         if (!fileFinished())
             return report;
     }
-    while (std::optional<HearingDone> d = pool.waitDone())
+    while (std::optional<HearingDone> d = pool.waitDone(settings.cancel))
         if (!file(std::move(*d)))
             return report;
+    if (stopping())
+        return report;
     if (!report.listIncomplete) {
         const auto span =
             settledAfter(settled, read, settledEnd(oldestUnfinished, archive::nowUtcMs()));

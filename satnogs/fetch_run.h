@@ -4,6 +4,8 @@
 // with its lines, so a run stopped at any point loses nothing heard and files nothing twice;
 // the next run takes up what is left. An observation's cached audio is removed once it is
 // filed (unless asked to be kept), and downloads left by a killed run once they are stale.
+// A cancel flag stops a run within about a second whatever it is doing: a download, a wait
+// or a hearing under way is given up, and what was filed before stays filed.
 #pragma once
 
 #include "archive/telemetry_archive.h"
@@ -12,6 +14,7 @@
 
 #include <QByteArray>
 #include <QUrl>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +33,10 @@ struct FetchSettings {
     /// Read the whole list again, as if no run had settled any of it.
     bool relist = false;
     int stallTimeoutMs = kDefaultStallTimeoutMs;
+    /// When given and set (from another thread), the run stops: the request or wait under
+    /// way is given up, a hearing under way dropped (its audio stays cached, to be heard by
+    /// the next run), and the list is not settled. Must outlive the run.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 /// How far a fetch has come.
@@ -53,6 +60,7 @@ struct FetchReport {
     std::int64_t lines = 0;
     std::int64_t newFrames = 0;
     bool listIncomplete = false; ///< a next page was not followed
+    bool stopped = false;        ///< the cancel flag ended the run early; the counts so far
     /// Why the fetch stopped (the list could not be read, the archive not written); empty
     /// when it ran to its end.
     std::string error;

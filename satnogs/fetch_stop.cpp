@@ -1,17 +1,10 @@
-// Stopping a fetch from another thread: each report the run makes first checks the stop, and
-// a stop seen unwinds the run from there, between two observations' filings.
+// Stopping a fetch from another thread: the stop is the run's cancel flag, which its requests,
+// waits and hearings watch.
 #include "satnogs/fetch_stop.h"
 
 #include <cstdlib>
 
 namespace kestavo::satnogs {
-
-namespace {
-
-// Thrown from a report once the stop is set; caught by fetchUntilStopped() alone.
-struct Stopped {};
-
-} // namespace
 
 QUrl networkRootFromEnvironment() {
     const char* text = std::getenv("KESTAVO_SATNOGS_NETWORK");
@@ -30,38 +23,16 @@ QByteArray networkKeyFromEnvironment() {
 StoppableFetch fetchUntilStopped(const FetchSettings& settings, archive::TelemetryArchive& archive,
                                  const FetchEvents& events, const std::atomic<bool>& stop) {
     StoppableFetch out;
-    const auto check = [&stop] {
-        if (stop)
-            throw Stopped{};
-    };
-    FetchEvents checked;
-    checked.notice = [&](const std::string& text) {
-        check();
-        if (events.notice)
-            events.notice(text);
-    };
-    checked.problem = [&](const std::string& text) {
-        if (events.problem)
-            events.problem(text);
-        check();
-    };
-    checked.filed = [&](const std::string& text) {
-        if (events.filed)
-            events.filed(text);
-        check();
-    };
-    checked.progress = [&](const FetchProgress& p) {
+    FetchSettings stoppable = settings;
+    stoppable.cancel = &stop;
+    FetchEvents watched = events;
+    watched.progress = [&](const FetchProgress& p) {
         out.progress = p;
         if (events.progress)
             events.progress(p);
-        check();
     };
-    try {
-        check();
-        out.report = fetchObservations(settings, archive, checked);
-    } catch (const Stopped&) {
-        out.stopped = true;
-    }
+    out.report = fetchObservations(stoppable, archive, watched);
+    out.stopped = out.report.stopped;
     return out;
 }
 

@@ -21,16 +21,16 @@ QByteArray networkKeyFromEnvironment();
 
 /// What a stoppable fetch did.
 struct StoppableFetch {
-    FetchReport report;     ///< as fetchObservations() gives it; counts only when not stopped
+    FetchReport report;     ///< as fetchObservations() gives it; when stopped, its counts so far
     FetchProgress progress; ///< the last progress told, stopped or not
     bool stopped = false;   ///< `stop` was seen before the run's end
 };
 
-/// Runs fetchObservations() until its end or until `stop` is set. A stop is taken at the
-/// run's next report (a page listed, an observation fetched or filed, a wait about to
-/// begin): an observation is filed whole with its lines before it is seen, so nothing is
-/// half-filed, and what is left is taken up by the next run. A download or a wait under way
-/// ends first.
+/// Runs fetchObservations() until its end or until `stop` is set, which ends it within about
+/// a second whatever it is doing (FetchSettings::cancel): a download, a stall, a pause before
+/// trying again, a throttle's wait or a hearing under way is given up. An observation is
+/// filed whole with its lines or not at all, so nothing is half-filed, and what is left is
+/// taken up by the next run.
 StoppableFetch fetchUntilStopped(const FetchSettings& settings, archive::TelemetryArchive& archive,
                                  const FetchEvents& events, const std::atomic<bool>& stop);
 

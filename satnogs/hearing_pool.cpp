@@ -1,7 +1,10 @@
 // The hearing threads and the queues between them and the caller.
 #include "satnogs/hearing_pool.h"
 
+#include "satnogs/cancel_flag.h"
+
 #include <algorithm>
+#include <chrono>
 
 namespace kestavo::satnogs {
 
@@ -35,9 +38,11 @@ std::optional<HearingDone> HearingPool::takeDone() {
     return popDone();
 }
 
-std::optional<HearingDone> HearingPool::waitDone() {
+std::optional<HearingDone> HearingPool::waitDone(const std::atomic<bool>* cancel) {
     std::unique_lock lock(mutex_);
-    doneWake_.wait(lock, [&] { return !done_.empty() || outstanding_ == 0; });
+    // The flag is set on another thread without this lock: it is looked at now and then.
+    while (done_.empty() && outstanding_ > 0 && !isCancelled(cancel))
+        doneWake_.wait_for(lock, std::chrono::milliseconds(kCancelPollMs));
     return popDone();
 }
 

@@ -32,7 +32,8 @@ class HearingPool {
 public:
     /// Starts `threads` threads (at least one).
     explicit HearingPool(int threads);
-    /// Stops the hearings under way and ends the threads.
+    /// Stops the hearings under way (each within a block of its recording) and ends the
+    /// threads.
     ~HearingPool();
     HearingPool(const HearingPool&) = delete;
     HearingPool& operator=(const HearingPool&) = delete;
@@ -40,8 +41,9 @@ public:
     void add(HearingJob job);
     /// A finished hearing, if one is waiting.
     std::optional<HearingDone> takeDone();
-    /// Waits for a finished hearing; empty when none is waiting or under way.
-    std::optional<HearingDone> waitDone();
+    /// Waits for a finished hearing; empty when none is waiting or under way, or once
+    /// `cancel` (when given) is set. The hearings under way go on until taken or destroyed.
+    std::optional<HearingDone> waitDone(const std::atomic<bool>* cancel = nullptr);
     /// Jobs added and not yet taken back.
     std::size_t outstanding() const;
 

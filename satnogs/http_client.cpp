@@ -1,5 +1,5 @@
 // One request at a time, each waited for in a local event loop, tried again as the server's
-// answer allows.
+// answer allows; every loop also looks at the cancel flag now and then.
 #include "satnogs/http_client.h"
 
 #include "satnogs/service_url.h"
@@ -38,20 +38,48 @@ std::string where(const QUrl& url) {
     return url.toDisplayString(QUrl::RemoveUserInfo).toStdString();
 }
 
+HttpResult cancelledAt(const QUrl& url) {
+    HttpResult r;
+    r.cancelled = true;
+    r.error = where(url) + ": cancelled";
+    return r;
+}
+
+// Calls `onCancel` once the flag is set, looking every kCancelPollMs while the caller's event
+// loop runs.
+void watchCancel(QTimer& poll, const std::atomic<bool>* cancel,
+                 const std::function<void()>& onCancel) {
+    if (!cancel)
+        return;
+    poll.setInterval(kCancelPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, cancel, onCancel] {
+        if (!cancel->load())
+            return;
+        poll.stop();
+        onCancel();
+    });
+    poll.start();
+}
+
 } // namespace
 
-void pauseFor(std::int64_t ms) {
+bool pauseFor(std::int64_t ms, const std::atomic<bool>* cancel) {
+    if (isCancelled(cancel))
+        return false;
     if (ms <= 0)
-        return;
+        return true;
     QEventLoop loop;
     // Precise: a coarse timer may end up to 5 % early, and a wait the server asked for must
     // not end before its time.
     QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QTimer poll;
+    watchCancel(poll, cancel, [&loop] { loop.quit(); });
     loop.exec();
+    return !isCancelled(cancel);
 }
 
-HttpClient::HttpClient(int stallTimeoutMs, NoticeSink notice)
-    : stallTimeoutMs_(stallTimeoutMs), notice_(std::move(notice)) {}
+HttpClient::HttpClient(int stallTimeoutMs, NoticeSink notice, const std::atomic<bool>* cancel)
+    : stallTimeoutMs_(stallTimeoutMs), notice_(std::move(notice)), cancel_(cancel) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -80,8 +108,12 @@ HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString
     int throttled = 0;
     std::int64_t backoffMs = kFirstBackoffMs;
     for (;;) {
+        if (cancelled())
+            return cancelledAt(url);
         if (path.isEmpty() && !form && pageGate_)
             pageGate_();
+        if (cancelled())
+            return cancelledAt(url);
         Attempt a = once(url, key, path, form);
         if (a.next == Next::Done)
             return a.result;
@@ -94,7 +126,8 @@ HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString
             if (notice_)
                 notice_("the server throttles requests (HTTP 429): waiting " +
                         std::to_string(a.waitMs / 1000) + " s as it asks");
-            pauseFor(a.waitMs);
+            if (!pauseFor(a.waitMs, cancel_))
+                return cancelledAt(url);
             continue;
         }
         if (++failures >= kAttempts) {
@@ -103,7 +136,8 @@ HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString
         }
         if (notice_)
             notice_(a.why + "; trying again in " + std::to_string(backoffMs / 1000) + " s");
-        pauseFor(backoffMs);
+        if (!pauseFor(backoffMs, cancel_))
+            return cancelledAt(url);
         backoffMs *= 2;
     }
 }
@@ -134,6 +168,7 @@ HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, con
     stall.setSingleShot(true);
     stall.setInterval(stallTimeoutMs_);
     bool stalled = false;
+    bool cancelled = false;
     bool writeFailed = false;
     const auto take = [&] {
         if (!reply->isOpen())
@@ -142,7 +177,9 @@ HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, con
         r.bytes += chunk.size();
         if (path.isEmpty())
             r.body += chunk;
-        else if (file.write(chunk) != chunk.size())
+        // Flushed with each chunk: the file on disk is what came, and its time says when the
+        // last bytes came (removeLeftDownloads() goes by it).
+        else if (file.write(chunk) != chunk.size() || !file.flush())
             writeFailed = true;
         stall.start();
     };
@@ -154,10 +191,22 @@ HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, con
         stalled = true;
         reply->abort();
     });
+    // Aborted, a reply ends at once with its finished signal, which leaves the loop.
+    QTimer poll;
+    watchCancel(poll, cancel_, [&] {
+        cancelled = true;
+        reply->abort();
+    });
     stall.start();
     loop.exec();
     take();
     file.close();
+    if (cancelled) {
+        // What came stays in the file, unchecked: it is never taken for the whole download.
+        r.cancelled = true;
+        r.error = where(reply->url()) + ": cancelled";
+        return a;
+    }
 
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.link = reply->rawHeader("Link");

@@ -2,13 +2,18 @@
 // service's key, redirects refused), a form posted (no key, redirects refused) or a file
 // downloaded (redirects followed, no key).
 // Server errors and stalls are tried again after a growing pause; a 429 is waited out for as
-// long as Retry-After says. Needs a QCoreApplication; nothing here throws.
+// long as Retry-After says. A cancel flag, when given, is watched by every transfer and wait:
+// once it is set the request under way is aborted and the wait left within kCancelPollMs.
+// Needs a QCoreApplication; nothing here throws.
 #pragma once
+
+#include "satnogs/cancel_flag.h"
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +50,7 @@ struct HttpResult {
     std::int64_t bytes = 0;     ///< bytes received
     std::int64_t expected = -1; ///< the Content-Length announced; -1 when none
     std::string error;          ///< why it failed, one line, naming the address; empty when ok
+    bool cancelled = false;     ///< given up because the cancel flag was set (error says so)
 };
 
 /// Says what the client is waiting for (a throttle, a pause before trying again), for the
@@ -53,13 +59,21 @@ using NoticeSink = std::function<void(const std::string&)>;
 
 class HttpClient {
 public:
-    explicit HttpClient(int stallTimeoutMs = kDefaultStallTimeoutMs, NoticeSink notice = {});
+    /// `cancel`, when given, outlives the client; once set, every request and wait ends early
+    /// with a result marked cancelled.
+    explicit HttpClient(int stallTimeoutMs = kDefaultStallTimeoutMs, NoticeSink notice = {},
+                        const std::atomic<bool>* cancel = nullptr);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    /// Called before every attempt at a page, to keep within the server's rate (it may wait).
+    /// Whether the cancel flag is set.
+    bool cancelled() const { return isCancelled(cancel_); }
+
+    /// Called before every attempt at a page, to keep within the server's rate (it may wait,
+    /// through pauseFor() with cancelFlag()); the attempt is not made once cancelled.
     void setPageGate(std::function<void()> gate) { pageGate_ = std::move(gate); }
+    const std::atomic<bool>* cancelFlag() const { return cancel_; }
 
     /// GETs a page into memory, with "Authorization: Token <key>" when `key` is not empty.
     /// A redirect is an error, not followed (the key must not go where it does not belong);
@@ -93,10 +107,12 @@ private:
     QNetworkAccessManager manager_;
     int stallTimeoutMs_;
     NoticeSink notice_;
+    const std::atomic<bool>* cancel_;
     std::function<void()> pageGate_;
 };
 
-/// Waits `ms` milliseconds with the event loop running.
-void pauseFor(std::int64_t ms);
+/// Waits `ms` milliseconds with the event loop running; false when `cancel` (if given) was
+/// set before or during the wait, which then ends within kCancelPollMs.
+bool pauseFor(std::int64_t ms, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace kestavo::satnogs

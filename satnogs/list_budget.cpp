@@ -26,15 +26,17 @@ std::int64_t waitForRoom(std::span<const std::int64_t> earlier, int perWindow,
 
 ListBudget::ListBudget(std::string path, int perHour) : path_(std::move(path)), perHour_(perHour) {}
 
-void ListBudget::take(const std::function<void(std::int64_t)>& wait) {
+bool ListBudget::take(const std::function<bool(std::int64_t)>& wait) {
     std::vector<std::int64_t> times = load();
     const std::int64_t now = archive::nowUtcMs();
-    if (const std::int64_t ms = waitForRoom(times, perHour_, kThrottleWindowMs, now); ms > 0)
-        wait(ms);
+    if (const std::int64_t ms = waitForRoom(times, perHour_, kThrottleWindowMs, now);
+        ms > 0 && !wait(ms))
+        return false;
     const std::int64_t sent = archive::nowUtcMs();
     std::erase_if(times, [&](std::int64_t t) { return t <= sent - kThrottleWindowMs; });
     times.push_back(sent);
     save(times);
+    return true;
 }
 
 std::vector<std::int64_t> ListBudget::load() const {

@@ -35,8 +35,9 @@ public:
     ListBudget(std::string path, int perHour);
 
     /// Waits (through `wait`, given the milliseconds) until one more request is within the
-    /// rate, then counts it at the clock's time.
-    void take(const std::function<void(std::int64_t)>& wait);
+    /// rate, then counts it at the clock's time. False, counting nothing, when `wait` says
+    /// (false) that it was given up: the request is not made.
+    bool take(const std::function<bool(std::int64_t)>& wait);
 
 private:
     std::vector<std::int64_t> load() const;

@@ -57,7 +57,7 @@ bool SatnogsFetch::start(int norad, const std::string& archivePath) {
 void SatnogsFetch::cancel() {
     stop_ = true;
     if (progress_)
-        progress_->setLabelText(QStringLiteral("Stopping after the observation under way…"));
+        progress_->setLabelText(QStringLiteral("Stopping…"));
 }
 
 // The worker thread: its own archive object (one per thread), the run, and queued calls to

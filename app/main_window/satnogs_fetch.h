@@ -1,6 +1,6 @@
 // File > "Fetch from SatNOGS…": the satellite's observations fetched, heard and filed in the
 // window's archive on a thread of its own, behind a progress dialog whose Cancel stops the
-// fetch between two observations' filings.
+// fetch within about a second, whatever it is doing; what was filed stays filed.
 #pragma once
 
 #include "satnogs/fetch_stop.h"

@@ -1,13 +1,15 @@
 // kestavo_satnogs fetch end to end on the stand-in: the list asked for exactly, every line
 // filed with its observation and station at the observation's start plus its offset, a
 // second run doing nothing, an observation without audio taken up once it has some, a
-// killed run finished by the next with nothing filed twice, and the key kept to the Network.
+// killed run finished by the next with nothing filed twice, Ctrl+C ending a run at once as
+// the signal always has, and the key kept to the Network.
 #include "archive/utc_time.h"
 #include "tests/satnogs/client/fetch_support.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUrlQuery>
+#include <csignal>
 
 using namespace kestavo;
 using namespace kestavo::satnogs::testing;
@@ -16,6 +18,27 @@ namespace {
 
 std::int64_t startMs(int day) {
     return *archive::parseUtc(passStart(day).toStdString());
+}
+
+// Waits while `run` runs until the archive at `path` holds observation `id`; false when it
+// never does.
+bool awaitFiled(const QProcess& run, const QString& path, std::int64_t id) {
+    constexpr int kPatienceMs = 60000;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kPatienceMs && run.state() == QProcess::Running) {
+        QThread::msleep(100);
+        if (!QFile::exists(path))
+            continue;
+        archive::ArchiveError error;
+        archive::OpenOptions readOnly;
+        readOnly.readOnly = true;
+        auto a = archive::TelemetryArchive::open(path.toStdString(), error, readOnly);
+        std::optional<archive::ObservationRecord> o;
+        if (a && !a->observation(id, o).failed() && o)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -121,22 +144,7 @@ TEST_F(FetchTest, AKilledRunIsFinishedByTheNextWithNothingFiledTwice) {
     QProcess run;
     run.start(QStringLiteral(KESTAVO_SATNOGS_PATH), fetchArgs());
     ASSERT_TRUE(run.waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    constexpr int kPatienceMs = 60000;
-    bool filed = false;
-    while (!filed && waited.elapsed() < kPatienceMs && run.state() == QProcess::Running) {
-        QThread::msleep(100);
-        if (QFile::exists(archivePath())) {
-            archive::ArchiveError error;
-            archive::OpenOptions readOnly;
-            readOnly.readOnly = true;
-            auto a = archive::TelemetryArchive::open(archivePath().toStdString(), error, readOnly);
-            std::optional<archive::ObservationRecord> o;
-            filed = a && !a->observation(1, o).failed() && o;
-        }
-    }
-    ASSERT_TRUE(filed) << "the first observation was never filed";
+    ASSERT_TRUE(awaitFiled(run, archivePath(), 1)) << "the first observation was never filed";
     run.kill();
     run.waitForFinished();
     EXPECT_FALSE(kept(2)) << "killed before the second was filed";
@@ -199,4 +207,36 @@ TEST_F(FetchTest, TheKeyGoesToTheListOnlyAndIsNeverShown) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.err.contains("HTTP 401")) << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains("not-the-key-4242"));
+}
+
+TEST_F(FetchTest, CtrlCEndsARunAtOnceByTheSignalAndTheNextFinishesIt) {
+    serve(1, 11);
+    serve(2, 12);
+    // The second audio stalls part way for longer than the bound: Ctrl+C comes during it.
+    constexpr int kStallSeconds = 30;
+    constexpr int kCtrlCBoundMs = 5000;
+    standin.fault({{"path", "/media/" + audioPath(2, 12)},
+                   {"kind", "stall_after"},
+                   {"seconds", kStallSeconds},
+                   {"times", 1}});
+    QProcess run;
+    run.start(QStringLiteral(KESTAVO_SATNOGS_PATH), fetchArgs());
+    ASSERT_TRUE(run.waitForStarted());
+    ASSERT_TRUE(awaitFiled(run, archivePath(), 1)) << "the first observation was never filed";
+    while (run.state() == QProcess::Running &&
+           standin.requestsTo("/media/" + audioPath(2, 12)).isEmpty())
+        QThread::msleep(10);
+    ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(kCtrlCBoundMs)) << "Ctrl+C did not end the run at once";
+    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit) << "ended by the signal, with no handler";
+    EXPECT_EQ(run.readAllStandardError(), "");
+    EXPECT_FALSE(run.readAllStandardOutput().contains("observations listed")) << "no summary";
+    EXPECT_FALSE(kept(2));
+
+    const Result next = nextRun();
+    EXPECT_NE(next.out.indexOf("2 observations listed: 1 heard (2 lines, 2 new frames), 1 heard "
+                               "before"),
+              -1)
+        << next.out.toStdString();
+    EXPECT_EQ(framesOf(2).size(), 2u);
 }

@@ -107,6 +107,14 @@ protected:
         return runProgram(QStringLiteral(KESTAVO_SATNOGS_PATH), fetchArgs(extra));
     }
 
+    /// The run after a stopped one, the faults cleared: it is to end well.
+    Result nextRun() {
+        standin.clearFaults();
+        Result r = fetch();
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return r;
+    }
+
     std::unique_ptr<archive::TelemetryArchive> openArchive() {
         archive::ArchiveError error;
         auto a = archive::TelemetryArchive::open(archivePath().toStdString(), error);

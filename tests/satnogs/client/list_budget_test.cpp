@@ -36,11 +36,31 @@ TEST(ListBudget, TheCountOutlivesTheRun) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("sub/list_requests").toStdString();
     std::vector<std::int64_t> waits;
-    const auto wait = [&](std::int64_t ms) { waits.push_back(ms); };
+    const auto wait = [&](std::int64_t ms) {
+        waits.push_back(ms);
+        return true;
+    };
     ListBudget(path, 2).take(wait);
     ListBudget(path, 2).take(wait);
     EXPECT_TRUE(waits.empty());
     ListBudget(path, 2).take(wait);
     ASSERT_EQ(waits.size(), 1u) << "the third request in the hour waits";
     EXPECT_GT(waits[0], kThrottleWindowMs - 60000);
+}
+
+TEST(ListBudget, AWaitGivenUpCountsNoRequest) {
+    // A cancelled fetch gives the wait up and sends nothing: the next run must not wait for
+    // a request that was never made.
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("list_requests").toStdString();
+    int waits = 0;
+    const auto givesUp = [&](std::int64_t) {
+        ++waits;
+        return false;
+    };
+    EXPECT_TRUE(ListBudget(path, 1).take(givesUp));
+    EXPECT_FALSE(ListBudget(path, 1).take(givesUp)) << "the hour's one request is taken";
+    EXPECT_EQ(waits, 1);
+    EXPECT_TRUE(ListBudget(path, 2).take(givesUp)) << "only one request was counted";
+    EXPECT_EQ(waits, 1);
 }

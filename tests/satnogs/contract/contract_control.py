@@ -118,6 +118,20 @@ class Contract(StandInTest):
         self.assertEqual(cut.exception.partial, AUDIO[:100])
         connection.close()
 
+    def test_fault_stall_after_sends_a_part_then_waits_then_the_rest(self):
+        self.client.control('PUT', 'media/a.ogg', AUDIO)
+        self.client.fault(path='/media/a.ogg', kind='stall_after', keep=100, seconds=1.5, times=1)
+        connection = http.client.HTTPConnection('127.0.0.1', self.info['port'], timeout=5)
+        started = time.monotonic()
+        connection.request('GET', '/media/a.ogg')
+        response = connection.getresponse()
+        self.assertEqual(response.getheader('Content-Length'), str(len(AUDIO)))
+        self.assertEqual(response.read(100), AUDIO[:100])
+        self.assertLess(time.monotonic() - started, 1.0, 'the first part comes at once')
+        self.assertEqual(response.read(), AUDIO[100:])
+        self.assertGreaterEqual(time.monotonic() - started, 1.5, 'the rest after the wait')
+        connection.close()
+
     def test_fault_stall_outlasts_a_client_timeout_without_blocking_others(self):
         self.client.fault(path=LIST, kind='stall', seconds=1.5, times=1)
         outcome = {}

@@ -4,7 +4,7 @@ import json
 import re
 import time
 
-from django.http import HttpResponse, JsonResponse
+from django.http import HttpResponse, JsonResponse, StreamingHttpResponse
 
 from . import state
 
@@ -91,6 +91,24 @@ def truncate(fault, response):
     return response
 
 
+def stall_after(fault, response):
+    """Announces the whole length and sends the first part, then nothing for a while, then the
+    rest: a download that stalls part way through. Other requests go on meanwhile."""
+    content = response.content
+    keep = int(fault.get('keep', len(content) // 2))
+    seconds = float(fault.get('seconds', 30))
+
+    def parts():
+        yield content[:keep]
+        time.sleep(seconds)
+        yield content[keep:]
+
+    streamed = StreamingHttpResponse(parts(), status=response.status_code,
+                                     content_type=response.get('Content-Type'))
+    streamed['Content-Length'] = str(len(content))
+    return streamed
+
+
 def corrupt_ogg(fault, response):
     """Keeps the 'OggS' capture pattern and the length; everything past the first page header
     becomes noise, so page checksums and the codec headers are all wrong."""
@@ -119,7 +137,8 @@ def foreign_next(fault, response):
 
 INSTEAD = {'throttle': throttled, 'status': server_error, 'html': html_page,
            'malformed_json': malformed_json}
-AFTER = {'truncate': truncate, 'corrupt_ogg': corrupt_ogg, 'foreign_next': foreign_next}
+AFTER = {'truncate': truncate, 'stall_after': stall_after, 'corrupt_ogg': corrupt_ogg,
+         'foreign_next': foreign_next}
 KINDS = set(INSTEAD) | set(AFTER) | {'stall'}
 
 
@@ -140,6 +159,6 @@ class InjectFaults:
         if kind in INSTEAD:
             return INSTEAD[kind](fault)
         response = AFTER[kind](fault, self.get_response(request))
-        if kind != 'truncate':
+        if kind not in ('truncate', 'stall_after'):
             response['Content-Length'] = str(len(response.content))
         return response
