@@ -8,6 +8,7 @@
 #include "satnogs/audio_cache.h"
 #include "satnogs/fetch_run.h"
 #include "tools/cli/cli_options.h"
+#include "tools/cli/exit_status.h"
 #include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"
 #include "tools/satnogs_commands.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -121,7 +121,7 @@ constexpr cli::Option kOptions[] = {
 };
 
 int usageError(std::string_view message) {
-    return cli::usageError("kestavo_satnogs", kUsage, message);
+    return cli::usageError(kProgram, kUsage, message);
 }
 
 // The Network key from the environment; blanks around it are not part of it.
@@ -216,22 +216,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     settings.key = networkKey();
     settings.cacheFolder = satnogs::defaultCacheFolder();
-    if (settings.cacheFolder.empty()) {
-        std::fprintf(stderr, "kestavo_satnogs: no folder for the audio: neither XDG_CACHE_HOME "
-                             "nor HOME is set\n");
-        return 1;
-    }
+    if (settings.cacheFolder.empty())
+        return cli::fail(kProgram,
+                         "no folder for the audio: neither XDG_CACHE_HOME nor HOME is set");
     if (archivePath.empty())
         archivePath = archive::defaultArchivePath();
     archive::ArchiveError error;
     const auto store = archive::TelemetryArchive::open(archivePath, error);
-    if (!store) {
-        std::fprintf(stderr, "kestavo_satnogs: %s\n", error.message.c_str());
-        return 1;
-    }
+    if (!store)
+        return cli::fail(kProgram, error.message);
 
     cli::StandardOutput out;
-    ProgressLine progress(stderr);
+    ProgressLine progress;
     satnogs::FetchEvents events;
     events.notice = [&](const std::string& text) { progress.say(text); };
     events.problem = events.notice;
@@ -246,8 +242,7 @@ int main(int argc, char** argv) {
     progress.end();
     if (!report.error.empty()) {
         out.flush();
-        std::fprintf(stderr, "kestavo_satnogs: %s\n", report.error.c_str());
-        return out.status(1);
+        return out.status(cli::fail(kProgram, report.error));
     }
     out.buffer() += std::to_string(report.listed) +
                     " observations listed: " + std::to_string(report.heard) + " heard (" +
@@ -256,5 +251,5 @@ int main(int argc, char** argv) {
                     std::to_string(report.noAudioYet) + " without audio yet, " +
                     std::to_string(report.failed) + " left to try again\n";
     out.flush();
-    return out.status(report.failed > 0 || report.listIncomplete ? kLeftForNextRun : 0);
+    return out.status(report.failed > 0 || report.listIncomplete ? cli::kLeftForNextRun : 0);
 }
