@@ -7,6 +7,7 @@
 #include "archive/telemetry_archive.h"
 #include "satnogs/audio_cache.h"
 #include "satnogs/fetch_run.h"
+#include "satnogs/fetch_stop.h"
 #include "tools/cli/cli_options.h"
 #include "tools/cli/exit_status.h"
 #include "tools/cli/option_values.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -81,9 +81,6 @@ constexpr std::string_view kUsage =
     "observations are left to be tried again (their audio could not be fetched or\n"
     "heard, or the list was not read to its end).\n";
 
-/// The Network's public address.
-constexpr const char* kDefaultNetwork = "https://network.satnogs.org";
-
 /// The most observations heard at once: far more threads than cores only costs memory.
 constexpr int kMostJobs = 64;
 
@@ -124,12 +121,6 @@ int usageError(std::string_view message) {
     return cli::usageError(kProgram, kUsage, message);
 }
 
-// The Network key from the environment; blanks around it are not part of it.
-QByteArray networkKey() {
-    const char* key = std::getenv("SATNOGS_NETWORK_TOKEN");
-    return key ? QByteArray(key).trimmed() : QByteArray();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,7 +131,7 @@ int main(int argc, char** argv) {
         return importCommand(argc - 1, argv + 1);
 
     satnogs::FetchSettings settings;
-    settings.network = QUrl(kDefaultNetwork);
+    settings.network = QUrl(satnogs::kDefaultNetworkRoot);
     settings.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string archivePath;
     bool fetch = false;
@@ -180,7 +171,8 @@ int main(int argc, char** argv) {
             settings.filter.status = arg.value;
             break;
         case Network:
-            if (const std::string e = readRoot(arg, settings.network, kDefaultNetwork); !e.empty())
+            if (const std::string e = readRoot(arg, settings.network, satnogs::kDefaultNetworkRoot);
+                !e.empty())
                 return usageError(e);
             break;
         case Jobs:
@@ -214,7 +206,7 @@ int main(int argc, char** argv) {
         return usageError(e);
 
     QCoreApplication app(argc, argv);
-    settings.key = networkKey();
+    settings.key = satnogs::networkKeyFromEnvironment();
     settings.cacheFolder = satnogs::defaultCacheFolder();
     if (settings.cacheFolder.empty())
         return cli::fail(kProgram,

@@ -17,7 +17,9 @@ std::optional<QUrl> serviceRoot(std::string_view text) {
 
 namespace {
 
-/// The highest NORAD catalogue number taken: the catalogue has nine digits' room.
+/// The highest NORAD catalogue number taken: the catalogue has nine digits' room. The window
+/// takes the same (kMaxNorad, app/models/fetch_text.h); the one place for both would be
+/// satnogs/, below them.
 constexpr int kHighestNorad = 999'999'999;
 
 /// The longest --timeout (seconds): an hour without a byte is a connection gone.
