@@ -9,7 +9,6 @@
 #include <QString>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -20,6 +19,8 @@
 namespace {
 
 using namespace kestavo;
+
+constexpr std::string_view kProgram = "kestavo_decode";
 
 constexpr std::string_view kUsage =
     "usage: kestavo_decode [--diagnose] [--format csv|jsonl] [FILE ...]\n"
@@ -72,7 +73,7 @@ bool decodeFile(int fd, RowDecoder& decoder, cli::StandardOutput& out) {
 }
 
 int usageError(std::string_view message) {
-    return cli::usageError("kestavo_decode", kUsage, message);
+    return cli::usageError(kProgram, kUsage, message);
 }
 
 } // namespace
@@ -124,9 +125,9 @@ int main(int argc, char** argv) {
         if (!ok) {
             if (!out.flush())
                 break;
-            std::fprintf(stderr, "kestavo_decode: cannot read %s: %s\n",
-                         isStdin ? "standard input" : name.c_str(), std::strerror(err));
-            status = 1;
+            status = cli::fail(kProgram, "cannot read " +
+                                             (isStdin ? std::string("standard input") : name) +
+                                             ": " + std::strerror(err));
         }
     }
     out.flush();

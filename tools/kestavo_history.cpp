@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -23,6 +22,8 @@ namespace {
 
 using namespace kestavo;
 namespace cli = kestavo::cli;
+
+constexpr std::string_view kProgram = "kestavo_history";
 
 constexpr std::string_view kUsage =
     "usage: kestavo_history [--archive PATH] [--kind K] [--channel N] [--since UTC]\n"
@@ -73,33 +74,27 @@ constexpr cli::Option kOptions[] = {
 };
 
 int usageError(std::string_view message) {
-    return cli::usageError("kestavo_history", kUsage, message);
+    return cli::usageError(kProgram, kUsage, message);
 }
 
-void fail(const std::string& message) {
-    std::fprintf(stderr, "kestavo_history: %s\n", message.c_str());
+int fail(std::string_view message) {
+    return cli::fail(kProgram, message);
 }
 
 int importFile(archive::TelemetryArchive& archive, const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        fail("cannot read " + file + ": " + std::strerror(errno));
-        return 1;
-    }
+    if (!in)
+        return fail("cannot read " + file + ": " + std::strerror(errno));
     std::stringstream text;
     text << in.rdbuf();
     std::vector<archive::LineInput> lines;
     const std::string base = file.substr(file.find_last_of('/') + 1);
     // The file as it was named on the command line, not only its name.
-    if (const Failure failure = readTelemetryCsv(text.str(), base, lines); failure.failed()) {
-        fail(failure.what + ' ' + file + ": " + failure.reason);
-        return 1;
-    }
+    if (const Failure failure = readTelemetryCsv(text.str(), base, lines); failure.failed())
+        return fail(failure.what + ' ' + file + ": " + failure.reason);
     std::vector<archive::AddOutcome> outcomes;
-    if (const archive::ArchiveError error = archive.add(lines, &outcomes); error.failed()) {
-        fail(error.message);
-        return 1;
-    }
+    if (const archive::ArchiveError error = archive.add(lines, &outcomes); error.failed())
+        return fail(error.message);
     long long added = 0, heardAgain = 0, known = 0;
     for (archive::AddOutcome o : outcomes) {
         added += o == archive::AddOutcome::NewFrame;
@@ -189,10 +184,8 @@ int main(int argc, char** argv) {
     options.readOnly = importName.empty();
     archive::ArchiveError error;
     const auto archive = archive::TelemetryArchive::open(path, error, options);
-    if (!archive) {
-        fail(error.message);
-        return 1;
-    }
+    if (!archive)
+        return fail(error.message);
     if (!importName.empty())
         return importFile(*archive, importName);
 
@@ -216,9 +209,5 @@ int main(int argc, char** argv) {
     }
     if (!out.flush())
         return out.status(0);
-    if (error.failed()) {
-        fail(error.message);
-        return 1;
-    }
-    return 0;
+    return error.failed() ? fail(error.message) : 0;
 }

@@ -29,6 +29,8 @@ namespace {
 using namespace kestavo::audio;
 namespace cli = kestavo::cli;
 
+constexpr std::string_view kProgram = "kestavo_listen";
+
 constexpr std::string_view kUsage =
     "usage: kestavo_listen [--wpm N] [--tone HZ] [--confidence] [--explain]\n"
     "                      [--store [--archive PATH] [--start UTC]] FILE...\n"
@@ -131,7 +133,8 @@ bool printLines(cli::StandardOutput& stdOut, const std::vector<HeardLine>& lines
 }
 
 // Where heard lines are stored, when they are: the archive, the recordings' start given on
-// the command line, and whether storing has failed (then it stops, and the status is 1).
+// the command line, and whether storing has failed (then it stops, and the status is
+// cli::kFailed).
 struct Storing {
     std::unique_ptr<kestavo::heard::ListenStore> store;
     std::optional<std::int64_t> start;
@@ -141,7 +144,7 @@ struct Storing {
         if (!store || failed)
             return;
         if (const kestavo::archive::ArchiveError failure = store->store(heard); failure.failed()) {
-            std::fprintf(stderr, "kestavo_listen: %s\n", failure.message.c_str());
+            cli::say(kProgram, failure.message);
             failed = true;
         }
     }
@@ -161,8 +164,7 @@ kestavo::Failure listenTo(const std::string& path, const ListenHints& hints, boo
     }
     const RecordingHeard heard = hearRecording(path, hints);
     for (const StretchReport& report : heard.reports)
-        std::fprintf(stderr, "kestavo_listen: %s: %s\n", path.c_str(),
-                     describeStretch(report).c_str());
+        cli::say(kProgram, path + ": " + describeStretch(report));
     if (!printLines(out, heard.lines, confidence))
         return {};
     storing.lines(heard.lines);
@@ -170,7 +172,7 @@ kestavo::Failure listenTo(const std::string& path, const ListenHints& hints, boo
 }
 
 int usageError(std::string_view message) {
-    return cli::usageError("kestavo_listen", kUsage, message);
+    return cli::usageError(kProgram, kUsage, message);
 }
 
 } // namespace
@@ -247,7 +249,7 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty())
         return usageError(parsed.error);
     if (listDevices)
-        kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices(stderr));
+        kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices());
     if (!store && (!archivePath.empty() || storing.start))
         return usageError("--archive and --start go with --store");
     if (live && storing.start)
@@ -257,10 +259,8 @@ int main(int argc, char** argv) {
             archivePath = kestavo::archive::defaultArchivePath();
         kestavo::archive::ArchiveError failure;
         storing.store = kestavo::heard::ListenStore::open(archivePath, failure);
-        if (!storing.store) {
-            std::fprintf(stderr, "kestavo_listen: %s\n", failure.message.c_str());
-            return 1;
-        }
+        if (!storing.store)
+            return cli::fail(kProgram, failure.message);
     }
     if (live) {
         if (hints.explain)
@@ -273,18 +273,15 @@ int main(int argc, char** argv) {
                 storing.store->beginLive(kestavo::archive::nowUtcMs(), inputName.toStdString());
         };
         cli::StandardOutput out;
-        const int status = kestavo::listenLive(
-            run,
-            [&](const HeardLine& line) {
-                // The line whose printing fails is still stored; none after it.
-                if (out.failed())
-                    return;
-                printLines(out, {line}, confidence);
-                storing.lines({line});
-            },
-            stderr);
+        const int status = kestavo::listenLive(run, [&](const HeardLine& line) {
+            // The line whose printing fails is still stored; none after it.
+            if (out.failed())
+                return;
+            printLines(out, {line}, confidence);
+            storing.lines({line});
+        });
         kestavo::audio::exitAfterSoundServer(
-            out.status(storing.failed && status == 0 ? 1 : status));
+            out.status(storing.failed && status == 0 ? cli::kFailed : status));
     }
     if (!run.deviceId.isEmpty() || run.seconds > 0)
         return usageError("--device and --duration go with --live");
@@ -297,10 +294,8 @@ int main(int argc, char** argv) {
         const kestavo::Failure failure = listenTo(name, hints, confidence, storing, out);
         if (out.failed())
             return out.status(status);
-        if (failure.failed()) {
-            std::fprintf(stderr, "kestavo_listen: %s\n", failure.message().c_str());
-            status = 1;
-        }
+        if (failure.failed())
+            status = cli::fail(kProgram, failure.message());
     }
-    return storing.failed ? 1 : status;
+    return storing.failed ? cli::kFailed : status;
 }

@@ -7,7 +7,9 @@
 #include "archive/telemetry_archive.h"
 #include "satnogs/audio_cache.h"
 #include "satnogs/fetch_run.h"
+#include "satnogs/fetch_stop.h"
 #include "tools/cli/cli_options.h"
+#include "tools/cli/exit_status.h"
 #include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"
 #include "tools/satnogs_commands.h"
@@ -16,8 +18,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -81,9 +81,6 @@ constexpr std::string_view kUsage =
     "observations are left to be tried again (their audio could not be fetched or\n"
     "heard, or the list was not read to its end).\n";
 
-/// The Network's public address.
-constexpr const char* kDefaultNetwork = "https://network.satnogs.org";
-
 /// The most observations heard at once: far more threads than cores only costs memory.
 constexpr int kMostJobs = 64;
 
@@ -121,13 +118,7 @@ constexpr cli::Option kOptions[] = {
 };
 
 int usageError(std::string_view message) {
-    return cli::usageError("kestavo_satnogs", kUsage, message);
-}
-
-// The Network key from the environment; blanks around it are not part of it.
-QByteArray networkKey() {
-    const char* key = std::getenv("SATNOGS_NETWORK_TOKEN");
-    return key ? QByteArray(key).trimmed() : QByteArray();
+    return cli::usageError(kProgram, kUsage, message);
 }
 
 } // namespace
@@ -140,7 +131,7 @@ int main(int argc, char** argv) {
         return importCommand(argc - 1, argv + 1);
 
     satnogs::FetchSettings settings;
-    settings.network = QUrl(kDefaultNetwork);
+    settings.network = QUrl(satnogs::kDefaultNetworkRoot);
     settings.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string archivePath;
     bool fetch = false;
@@ -180,7 +171,8 @@ int main(int argc, char** argv) {
             settings.filter.status = arg.value;
             break;
         case Network:
-            if (const std::string e = readRoot(arg, settings.network, kDefaultNetwork); !e.empty())
+            if (const std::string e = readRoot(arg, settings.network, satnogs::kDefaultNetworkRoot);
+                !e.empty())
                 return usageError(e);
             break;
         case Jobs:
@@ -214,24 +206,20 @@ int main(int argc, char** argv) {
         return usageError(e);
 
     QCoreApplication app(argc, argv);
-    settings.key = networkKey();
+    settings.key = satnogs::networkKeyFromEnvironment();
     settings.cacheFolder = satnogs::defaultCacheFolder();
-    if (settings.cacheFolder.empty()) {
-        std::fprintf(stderr, "kestavo_satnogs: no folder for the audio: neither XDG_CACHE_HOME "
-                             "nor HOME is set\n");
-        return 1;
-    }
+    if (settings.cacheFolder.empty())
+        return cli::fail(kProgram,
+                         "no folder for the audio: neither XDG_CACHE_HOME nor HOME is set");
     if (archivePath.empty())
         archivePath = archive::defaultArchivePath();
     archive::ArchiveError error;
     const auto store = archive::TelemetryArchive::open(archivePath, error);
-    if (!store) {
-        std::fprintf(stderr, "kestavo_satnogs: %s\n", error.message.c_str());
-        return 1;
-    }
+    if (!store)
+        return cli::fail(kProgram, error.message);
 
     cli::StandardOutput out;
-    ProgressLine progress(stderr);
+    ProgressLine progress;
     satnogs::FetchEvents events;
     events.notice = [&](const std::string& text) { progress.say(text); };
     events.problem = events.notice;
@@ -246,8 +234,7 @@ int main(int argc, char** argv) {
     progress.end();
     if (!report.error.empty()) {
         out.flush();
-        std::fprintf(stderr, "kestavo_satnogs: %s\n", report.error.c_str());
-        return out.status(1);
+        return out.status(cli::fail(kProgram, report.error));
     }
     out.buffer() += std::to_string(report.listed) +
                     " observations listed: " + std::to_string(report.heard) + " heard (" +
@@ -256,5 +243,5 @@ int main(int argc, char** argv) {
                     std::to_string(report.noAudioYet) + " without audio yet, " +
                     std::to_string(report.failed) + " left to try again\n";
     out.flush();
-    return out.status(report.failed > 0 || report.listIncomplete ? kLeftForNextRun : 0);
+    return out.status(report.failed > 0 || report.listIncomplete ? cli::kLeftForNextRun : 0);
 }

@@ -1,6 +1,7 @@
 #include "tools/listen_live.h"
 
 #include "audio/live_capture.h"
+#include "tools/cli/exit_status.h"
 #include "tools/cli/standard_output.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,19 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kestavo {
 
 namespace {
 
+constexpr std::string_view kProgram = "kestavo_listen";
+
 std::atomic<bool> interrupted{false};
 
-extern "C" void onInterrupt(int) { interrupted = true; }
+extern "C" void onInterrupt(int) {
+    interrupted = true;
+}
 
 // Live capture needs an application object for the sound server's events.
 std::unique_ptr<QCoreApplication> ensureApplication() {
@@ -29,15 +35,18 @@ std::unique_ptr<QCoreApplication> ensureApplication() {
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
+int fail(const QString& message) {
+    const QByteArray text = message.toLocal8Bit();
+    return cli::fail(kProgram, std::string_view(text.constData(), std::size_t(text.size())));
+}
+
 } // namespace
 
-int listInputDevices(std::FILE* err) {
+int listInputDevices() {
     const auto app = ensureApplication();
     const QList<audio::InputDevice> inputs = audio::listInputs();
-    if (inputs.isEmpty()) {
-        std::fprintf(err, "kestavo_listen: no sound input is available\n");
-        return 1;
-    }
+    if (inputs.isEmpty())
+        return cli::fail(kProgram, "no sound input is available");
     std::string text;
     for (const audio::InputDevice& input : inputs) {
         text += input.id.constData();
@@ -48,33 +57,27 @@ int listInputDevices(std::FILE* err) {
     return cli::printed(text);
 }
 
-int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLine&)>& print,
-               std::FILE* err) {
+int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLine&)>& print) {
     const auto app = ensureApplication();
     const auto input = audio::chooseInput(audio::listInputs(), run.deviceId);
-    if (!input || (!run.deviceId.isEmpty() && input->id != run.deviceId)) {
-        std::fprintf(err, "kestavo_listen: %s\n",
-                     input ? qPrintable(QStringLiteral("no sound input with the id %1")
-                                            .arg(QString::fromUtf8(run.deviceId)))
-                           : "no sound input is available");
-        return 1;
-    }
+    if (!input)
+        return cli::fail(kProgram, "no sound input is available");
+    if (!run.deviceId.isEmpty() && input->id != run.deviceId)
+        return fail(
+            QStringLiteral("no sound input with the id %1").arg(QString::fromUtf8(run.deviceId)));
 
     QObject receiver;
     int status = 0;
     audio::LiveCallbacks callbacks;
     callbacks.line = print;
     callbacks.stopped = [&](const QString& why) {
-        std::fprintf(err, "kestavo_listen: %s\n", qPrintable(why));
-        status = 1;
+        status = fail(why);
         QCoreApplication::quit();
     };
     audio::LiveCapture capture(&receiver, callbacks, run.hints);
     QString why;
-    if (!capture.start(input->id, &why)) {
-        std::fprintf(err, "kestavo_listen: %s\n", qPrintable(why));
-        return 1;
-    }
+    if (!capture.start(input->id, &why))
+        return fail(why);
     if (run.started)
         run.started(input->name);
 

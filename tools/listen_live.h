@@ -4,15 +4,14 @@
 #include "audio/listener.h"
 
 #include <QByteArray>
-#include <cstdio>
 #include <functional>
 
 namespace kestavo {
 
 /// Prints the sound inputs on standard output, one a line: the id, a tab, the name. Exit
-/// status: 0, 1 with a message on `err` when there is none, or cli::kOutputFailed (without a
-/// message) when standard output cannot be written.
-int listInputDevices(std::FILE* err);
+/// status: 0, cli::kFailed with a message on standard error when there is none, or
+/// cli::kOutputFailed (without a message) when standard output cannot be written.
+int listInputDevices();
 
 /// What a live run is told.
 struct LiveRun {
@@ -25,8 +24,8 @@ struct LiveRun {
 
 /// Listens until the time is up or an interrupt (SIGINT, SIGTERM) comes, handing each heard
 /// line to `print` as soon as it ends; the line under way is finished first. Exit status: 0,
-/// or 1 with a message on `err` when the input cannot be opened or goes away.
-int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLine&)>& print,
-               std::FILE* err);
+/// or cli::kFailed with a message on standard error when the input cannot be opened or goes
+/// away.
+int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLine&)>& print);
 
 } // namespace kestavo

@@ -4,7 +4,12 @@
 //
 // The PNG is written beside FILE, under its name with the extension png. -D deletes FILE
 // once the PNG is written. Exit status 0 on success, 1 when the conversion failed, 2 for a
-// wrong command line; the source is kept on any failure.
+// wrong command line; the source is kept on any failure. Its options keep the single-dash
+// form the screenshot export passes ("-out png", "-crop X Y W H"), which cli::parse() does
+// not read; its exit statuses and its messages are the other command lines' own
+// (tools/cli/exit_status.h).
+
+#include "tools/cli/exit_status.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +21,8 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <algorithm>
-#include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,8 +39,16 @@ struct Options {
 bool quietMode = false;
 
 void say(const QString& text) {
-    if (!quietMode)
-        std::fprintf(stderr, "nconvert: %s\n", qPrintable(text));
+    if (quietMode)
+        return;
+    const QByteArray bytes = text.toLocal8Bit();
+    kestavo::cli::say("nconvert", std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+// Says why the conversion failed, unless quiet, and gives the exit status.
+int fail(const QString& text) {
+    say(text);
+    return kestavo::cli::kFailed;
 }
 
 std::optional<int> number(const QStringList& args, int i, int lo, int hi) {
@@ -167,21 +180,17 @@ int main(int argc, char** argv) {
         say(error);
         say(QStringLiteral("usage: nconvert [-out png] [-transpcolor R G B] [-colors N] "
                            "[-quiet] [-crop X Y W H] [-D] FILE"));
-        return 2;
+        return kestavo::cli::kWrongOption;
     }
 
     QImageReader reader(o.source);
     QImage image = reader.read();
-    if (image.isNull()) {
-        say(QStringLiteral("cannot read %1: %2").arg(o.source, reader.errorString()));
-        return 1;
-    }
+    if (image.isNull())
+        return fail(QStringLiteral("cannot read %1: %2").arg(o.source, reader.errorString()));
     if (o.crop) {
         const QRect area = o.crop->intersected(image.rect());
-        if (area.isEmpty()) {
-            say(QStringLiteral("the crop lies outside the picture"));
-            return 1;
-        }
+        if (area.isEmpty())
+            return fail(QStringLiteral("the crop lies outside the picture"));
         image = image.copy(area);
     }
     if (o.colors > 0)
@@ -192,21 +201,15 @@ int main(int argc, char** argv) {
     // Written whole or not at all: a failed write leaves no partial PNG behind.
     const QString png = pngPathOf(o.source);
     QSaveFile file(png);
-    if (!file.open(QIODevice::WriteOnly)) {
-        say(QStringLiteral("cannot write %1: %2").arg(png, file.errorString()));
-        return 1;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write %1: %2").arg(png, file.errorString()));
     QImageWriter writer(&file, "png");
-    if (!writer.write(image) || !file.commit()) {
-        say(QStringLiteral("cannot write %1: %2").arg(png, writer.errorString()));
-        return 1;
-    }
+    if (!writer.write(image) || !file.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(png, writer.errorString()));
     // A source that was itself the PNG has just been replaced by the output: keep it.
     const bool sameFile =
         QFileInfo(o.source).absoluteFilePath() == QFileInfo(png).absoluteFilePath();
-    if (o.deleteSource && !sameFile && !QFile::remove(o.source)) {
-        say(QStringLiteral("cannot delete %1").arg(o.source));
-        return 1;
-    }
+    if (o.deleteSource && !sameFile && !QFile::remove(o.source))
+        return fail(QStringLiteral("cannot delete %1").arg(o.source));
     return 0;
 }

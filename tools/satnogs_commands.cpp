@@ -2,9 +2,8 @@
 #include "tools/satnogs_commands.h"
 
 #include "archive/archive_path.h"
+#include "tools/cli/exit_status.h"
 #include "tools/cli/option_values.h"
-
-#include <cstdio>
 
 namespace kestavo {
 
@@ -18,7 +17,9 @@ std::optional<QUrl> serviceRoot(std::string_view text) {
 
 namespace {
 
-/// The highest NORAD catalogue number taken: the catalogue has nine digits' room.
+/// The highest NORAD catalogue number taken: the catalogue has nine digits' room. The window
+/// takes the same (kMaxNorad, app/models/fetch_text.h); the one place for both would be
+/// satnogs/, below them.
 constexpr int kHighestNorad = 999'999'999;
 
 /// The longest --timeout (seconds): an hour without a byte is a connection gone.
@@ -74,7 +75,7 @@ std::unique_ptr<archive::TelemetryArchive> openArchiveSaying(std::string path) {
     archive::ArchiveError error;
     auto store = archive::TelemetryArchive::open(path, error);
     if (!store)
-        std::fprintf(stderr, "kestavo_satnogs: %s\n", error.message.c_str());
+        cli::say(kProgram, error.message);
     return store;
 }
 
@@ -85,7 +86,7 @@ bool readConfigSaying(satnogs::StationConfig& out, std::string& path) {
     std::string error;
     if (satnogs::readStationConfig(path, out, error))
         return true;
-    std::fprintf(stderr, "kestavo_satnogs: %s\n", error.c_str());
+    cli::say(kProgram, error);
     return false;
 }
 

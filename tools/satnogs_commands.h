@@ -16,11 +16,11 @@
 
 namespace kestavo {
 
+/// The program's name, as its messages begin.
+inline constexpr std::string_view kProgram = "kestavo_satnogs";
+
 /// SatNOGS DB's public address.
 inline constexpr const char* kDefaultDb = "https://db.satnogs.org";
-
-/// The exit status of a run that left work to be done again on the next run.
-inline constexpr int kLeftForNextRun = 4;
 
 /// A service's root from an option: an http or https address with a host, nothing after its
 /// path.

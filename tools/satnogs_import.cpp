@@ -2,12 +2,12 @@
 // them filed in the archive with their observers as their source.
 #include "satnogs/telemetry_import.h"
 #include "tools/cli/cli_options.h"
+#include "tools/cli/exit_status.h"
 #include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"
 #include "tools/satnogs_commands.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -126,32 +126,28 @@ int importCommand(int argc, char** argv) {
     satnogs::StationConfig config;
     std::string configPath;
     if (!readConfigSaying(config, configPath))
-        return 1;
+        return cli::kFailed;
     const char* key = std::getenv("SATNOGS_DB_TOKEN");
     settings.key = key && *key ? QByteArray(key).trimmed() : config.token;
 
     QCoreApplication app(argc, argv);
     const auto store = openArchiveSaying(archivePath);
     if (!store)
-        return 1;
+        return cli::kFailed;
     cli::StandardOutput out;
     satnogs::ImportEvents events;
-    events.notice = [](const std::string& text) {
-        std::fprintf(stderr, "kestavo_satnogs: %s\n", text.c_str());
-    };
+    events.notice = [](const std::string& text) { cli::say(kProgram, text); };
     events.problem = events.notice;
     const satnogs::ImportReport report = satnogs::importTelemetry(settings, *store, events);
-    if (!report.error.empty()) {
-        std::fprintf(stderr, "kestavo_satnogs: %s\n", report.error.c_str());
-        return 1;
-    }
+    if (!report.error.empty())
+        return cli::fail(kProgram, report.error);
     out.buffer() += std::to_string(report.frames) + " frames read in " +
                     std::to_string(report.pages) + " pages: " + std::to_string(report.lines) +
                     " beacon lines (" + std::to_string(report.newFrames) + " new frames, " +
                     std::to_string(report.newReceptions) + " heard again), " +
                     std::to_string(report.skipped) + " frames without a beacon line skipped\n";
     out.flush();
-    return out.status(report.listIncomplete ? kLeftForNextRun : 0);
+    return out.status(report.listIncomplete ? cli::kLeftForNextRun : 0);
 }
 
 } // namespace kestavo

@@ -1,7 +1,11 @@
 // The progress line and the messages said around it.
 #include "tools/satnogs_progress.h"
 
+#include "tools/cli/exit_status.h"
+#include "tools/satnogs_commands.h"
+
 #include <cmath>
+#include <cstdio>
 #include <unistd.h>
 
 namespace kestavo {
@@ -29,43 +33,43 @@ std::string progressText(const satnogs::FetchProgress& p) {
     return text;
 }
 
-ProgressLine::ProgressLine(std::FILE* to) : to_(to), terminal_(::isatty(::fileno(to)) == 1) {}
+ProgressLine::ProgressLine() : terminal_(::isatty(STDERR_FILENO) == 1) {}
 
 void ProgressLine::show(const satnogs::FetchProgress& p) {
     if (!terminal_)
         return;
     clear();
-    shown_ = "kestavo_satnogs: " + progressText(p);
-    std::fputs(shown_.c_str(), to_);
-    std::fflush(to_);
+    shown_ = std::string(kProgram) + ": " + progressText(p);
+    std::fputs(shown_.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void ProgressLine::say(const std::string& text) {
-    around([&] { std::fprintf(to_, "kestavo_satnogs: %s\n", text.c_str()); });
+    around([&] { cli::say(kProgram, text); });
 }
 
 void ProgressLine::around(const std::function<void()>& write) {
     const std::string again = shown_;
     clear();
-    std::fflush(to_);
+    std::fflush(stderr);
     write();
     if (!again.empty()) {
         shown_ = again;
-        std::fputs(shown_.c_str(), to_);
+        std::fputs(shown_.c_str(), stderr);
     }
-    std::fflush(to_);
+    std::fflush(stderr);
 }
 
 void ProgressLine::end() {
     clear();
-    std::fflush(to_);
+    std::fflush(stderr);
 }
 
 void ProgressLine::clear() {
     if (shown_.empty())
         return;
     // Back to the line's start and blank it (ANSI "erase in line").
-    std::fputs("\r\033[K", to_);
+    std::fputs("\r\033[K", stderr);
     shown_.clear();
 }
 

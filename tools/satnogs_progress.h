@@ -4,7 +4,6 @@
 
 #include "satnogs/fetch_run.h"
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -16,13 +15,13 @@ std::string progressText(const satnogs::FetchProgress& p);
 
 class ProgressLine {
 public:
-    /// Shows progress only when `to` is a terminal.
-    explicit ProgressLine(std::FILE* to);
+    /// Shows progress only when standard error is a terminal.
+    ProgressLine();
     void show(const satnogs::FetchProgress& p);
-    /// Says `text` on a line of its own, the progress line redrawn after it.
+    /// Says `text` on a line of its own as cli::say() does, the progress line redrawn after it.
     void say(const std::string& text);
-    /// Runs `write` (which writes whole lines, on this stream or another on the same
-    /// terminal) with the progress line put aside, and redraws it after.
+    /// Runs `write` (which writes whole lines, on standard error or another stream on the
+    /// same terminal) with the progress line put aside, and redraws it after.
     void around(const std::function<void()>& write);
     /// Clears the progress line.
     void end();
@@ -30,7 +29,6 @@ public:
 private:
     void clear();
 
-    std::FILE* to_;
     bool terminal_;
     std::string shown_;
 };

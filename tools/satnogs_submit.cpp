@@ -3,12 +3,12 @@
 #include "archive/utc_time.h"
 #include "satnogs/submit_run.h"
 #include "tools/cli/cli_options.h"
+#include "tools/cli/exit_status.h"
 #include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"
 #include "tools/satnogs_commands.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -55,9 +55,6 @@ constexpr std::string_view kUsage =
     "for a wrong option or a missing callsign or position, 3 when the output could not be\n"
     "written, 4 when frames were left for the next run (the database failed or did not\n"
     "answer), 5 when the database refused some frames (they are not sent again).\n";
-
-/// The exit status of a run in which the database refused frames.
-constexpr int kSomeRefused = 5;
 
 /// The longest callsign SatNOGS DB keeps (characters).
 constexpr std::size_t kLongestCallsign = 45;
@@ -159,7 +156,7 @@ int submitCommand(int argc, char** argv) {
     satnogs::StationConfig config;
     std::string configPath;
     if (!readConfigSaying(config, configPath))
-        return 1;
+        return cli::kFailed;
     const std::string where = configPath.empty() ? "satnogs.ini" : configPath;
     settings.callsign = callsign.empty() ? config.callsign : callsign;
     lat = lat ? lat : config.latitude;
@@ -182,12 +179,10 @@ int submitCommand(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const auto store = openArchiveSaying(archivePath);
     if (!store)
-        return 1;
+        return cli::kFailed;
     cli::StandardOutput out;
     satnogs::SubmitEvents events;
-    events.notice = [](const std::string& text) {
-        std::fprintf(stderr, "kestavo_satnogs: %s\n", text.c_str());
-    };
+    events.notice = [](const std::string& text) { cli::say(kProgram, text); };
     events.line = [&](const std::string& text) {
         out.buffer() += text + '\n';
         out.flush();
@@ -195,8 +190,7 @@ int submitCommand(int argc, char** argv) {
     const satnogs::SubmitReport report = satnogs::submitFrames(settings, *store, events);
     if (!report.error.empty()) {
         out.flush();
-        std::fprintf(stderr, "kestavo_satnogs: %s\n", report.error.c_str());
-        return out.status(1);
+        return out.status(cli::fail(kProgram, report.error));
     }
     const std::string passed =
         std::to_string(report.skips.timeUnknown) + " heard at an estimated time only and " +
@@ -210,7 +204,9 @@ int submitCommand(int argc, char** argv) {
                         " sent, " + std::to_string(report.refused) + " refused, " +
                         std::to_string(report.left) + " left for the next run; " + passed + "\n";
     out.flush();
-    return out.status(report.left > 0 ? kLeftForNextRun : report.refused > 0 ? kSomeRefused : 0);
+    return out.status(report.left > 0      ? cli::kLeftForNextRun
+                      : report.refused > 0 ? cli::kSomeRefused
+                                           : 0);
 }
 
 } // namespace kestavo

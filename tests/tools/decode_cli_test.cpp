@@ -173,7 +173,7 @@ TEST_F(DecodeCli, OptionsAndUsage) {
         const char* out;
         const char* err;
     } cases[] = {
-        {{"--version"}, 0, "kestavo_decode 0.1\n", ""},
+        {{"--version"}, 0, "kestavo_decode " KESTAVO_VERSION "\n", ""},
         {{"--help"}, 0, "usage: kestavo_decode", ""},
         {{"--diagnose", "--help"}, 0, "usage: kestavo_decode", ""},
         {{"--format", "xml"}, 2, "", "usage: kestavo_decode"},

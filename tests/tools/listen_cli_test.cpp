@@ -198,7 +198,7 @@ TEST_F(ListenCli, OptionsAndUsage) {
         const char* out;
         const char* err;
     } cases[] = {
-        {{"--version"}, 0, "kestavo_listen 0.1\n", ""},
+        {{"--version"}, 0, "kestavo_listen " KESTAVO_VERSION "\n", ""},
         {{"--help"}, 0, "usage: kestavo_listen", ""},
         {{}, 2, "", "no recording named"},
         {{"--wpm"}, 2, "", "--wpm needs a value"},

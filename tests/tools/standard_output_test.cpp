@@ -22,7 +22,7 @@ TEST(StandardOutput, ClosedStaysUnwritableWhateverIsOpenedLater) {
     // An event descriptor, as an event loop opens one, must take another number.
     const int event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const bool written = writeStandardOutput("cwin\tcwin\n");
-    const int status = printed("kestavo_listen 0.1\n");
+    const int status = printed("kestavo_listen " KESTAVO_VERSION "\n");
     ::close(event);
     // Standard output back before the checks, which report on it.
     ::dup2(saved, STDOUT_FILENO);

@@ -1,6 +1,8 @@
 // The command lines' options: argv read against a program's table of the options it knows.
 #pragma once
 
+#include "tools/cli/exit_status.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,9 +40,6 @@ struct Parsed {
 /// as "--name=VALUE" or from the next word, whatever that word is; "--" ends the options; "-"
 /// and a word not starting with '-' are operands. Stops at the first word that is wrong.
 Parsed parse(int argc, const char* const* argv, std::span<const Option> options);
-
-/// The exit status of a wrong command line.
-inline constexpr int kWrongOption = 2;
 
 /// Says on standard error "PROGRAM: MESSAGE" and then the program's usage, and gives the exit
 /// status kWrongOption.

@@ -2,14 +2,13 @@
 // disk), never a silently short write; a failure becomes the exit status 3, without a message.
 #pragma once
 
+#include "tools/cli/exit_status.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kestavo::cli {
-
-/// The exit status of a program whose standard output could not be written.
-inline constexpr int kOutputFailed = 3;
 
 /// When standard output is closed (`>&-`), puts a descriptor that cannot be written in its
 /// place, so that no file, pipe or socket the program opens later takes its number and gets

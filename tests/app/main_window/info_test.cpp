@@ -47,7 +47,7 @@ protected:
 } // namespace
 
 TEST(InfoDialog, VersionLineHasFourBlanks) {
-    EXPECT_EQ(versionLine(), "Version 0.1    (11 March 2014)");
+    EXPECT_EQ(versionLine(), "Version " KESTAVO_VERSION "    (11 March 2014)");
 }
 
 TEST_F(InfoTest, OpeningTwiceLeavesOneDialog) {
