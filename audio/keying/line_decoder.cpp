@@ -58,12 +58,13 @@ constexpr double kWeightStep = 0.15;
 constexpr double kLightestDash = 2.5;
 constexpr double kHeaviestDash = 4.0;
 // The previous line's unit is tried as well when it differs from the estimate by more than
-// this share.
+// this share, and its decode is kept only when it scores higher by this share of the score
+// (a line heard 5 % too fast as other characters scored 7 in 5,100 higher than as sent).
 constexpr double kGuessDiffers = 0.04;
 constexpr double kGuessMargin = 0.005;
-// A key-up run of this long (s), and this many units, lies between lines: the beacon pauses
-// 1.5 s or more between its lines, and a line holds word spaces of 7 units and a hand's
-// pauses of two or three of them.
+// A pause of this long (s), and this many units, between two characters of the path lies
+// between lines: the beacon pauses 1.5 s or more between its lines, and a line holds word
+// spaces of 7 units and a hand's pauses of two or three of them.
 constexpr double kLinePauseSeconds = 1.2;
 constexpr double kLinePauseUnits = 15;
 // Above this energy per unit over the noise density (about -6 dB in 2,500 Hz at 20 WPM) a
