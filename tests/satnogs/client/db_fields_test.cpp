@@ -1,6 +1,6 @@
 // What goes to and comes from SatNOGS DB on its own: a position written as the database
-// reads it, a frame's hex, the beacon lines found in a frame read back, and satnogs.ini read
-// (refused when it holds a key others may read).
+// reads it, a frame's hex, a page of the telemetry list and the beacon lines found in a frame
+// read back, and satnogs.ini read (refused when it holds a key others may read).
 #include "satnogs/station_config.h"
 #include "satnogs/telemetry_import.h"
 #include "satnogs/telemetry_upload.h"
@@ -70,6 +70,40 @@ TEST(DbFields, OnlyBeaconLinesAreFoundInAFrameReadBack) {
     }
 }
 
+TEST(DbFields, ATelemetryPageIsReadOrRefusedWithTheReason) {
+    const QUrl pageUrl("http://127.0.0.1:8000/api/telemetry/?satellite=5");
+    std::optional<QUrl> next;
+    std::string error;
+    const auto page = readTelemetryPage(
+        R"({"next": "http://127.0.0.1:8000/api/telemetry/?page=2", "results": [
+            {"timestamp": "2025-12-18T07:03:55Z", "observer": "QZ1AA-JN49", "frame": "4153"}]})",
+        {}, pageUrl, next, error);
+    ASSERT_TRUE(page) << error;
+    ASSERT_EQ(page->size(), 1u);
+    EXPECT_EQ((*page)[0].observer, "QZ1AA-JN49");
+    EXPECT_EQ((*page)[0].frame, "4153");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->toString(), "http://127.0.0.1:8000/api/telemetry/?page=2");
+
+    const struct {
+        QByteArray json;
+        const char* message; // the whole reason, as the import prints it after its own words
+    } cases[] = {
+        {R"([{"timestamp": "2025-12-18T07:03:55Z", "frame": "41)",
+         "the telemetry list is not JSON (unterminated string)"},
+        {R"({"detail": "Not found."})",
+         "the telemetry list is neither a page of results nor an array of frames"},
+        {R"([{"timestamp": "2025-12-18T07:03:55Z", "observer": "QZ1AA-JN49"}])",
+         "a frame of the telemetry list has no timestamp or no frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        error.clear();
+        EXPECT_FALSE(readTelemetryPage(c.json, {}, pageUrl, next, error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 TEST(DbFields, SatnogsIniIsReadAndAKeyOthersMayReadIsRefused) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("satnogs.ini").toStdString();
@@ -94,17 +128,26 @@ TEST(DbFields, SatnogsIniIsReadAndAKeyOthersMayReadIsRefused) {
     EXPECT_EQ(config.longitude, 151);
     EXPECT_EQ(config.token, "abc123");
 
+    const std::string chmod = ": make it yours alone with chmod 600 " + path;
     struct Bad {
         QByteArray text;
         mode_t mode;
         const char* why;
+        std::string message; // the whole line kestavo_satnogs prints after its name
     };
     const Bad bad[] = {
-        {"token = abc123\n", 0640, "others may read it (mode 0640)"},
-        {"token = abc123\n", 0604, "others may read it (mode 0604)"},
-        {"latitude = 91\n", 0644, "line 1: latitude needs decimal degrees"},
-        {"callsign QZ9QZ\n", 0644, "line 1: not a setting"},
-        {"\ncall = QZ9QZ\n", 0644, "line 2: unknown setting 'call'"},
+        {"token = abc123\n", 0640, "others may read it (mode 0640)",
+         path + " holds a SatNOGS DB key but others may read it (mode 0640)" + chmod},
+        {"token = abc123\n", 0604, "others may read it (mode 0604)",
+         path + " holds a SatNOGS DB key but others may read it (mode 0604)" + chmod},
+        {"latitude = 91\n", 0644, "line 1: latitude needs decimal degrees",
+         path + " line 1: latitude needs decimal degrees from -90 to 90"},
+        {"longitude = -180.5\n", 0644, "line 1: longitude needs decimal degrees",
+         path + " line 1: longitude needs decimal degrees from -180 to 180"},
+        {"callsign QZ9QZ\n", 0644, "line 1: not a setting",
+         path + " line 1: not a setting (name = value)"},
+        {"\ncall = QZ9QZ\n", 0644, "line 2: unknown setting 'call'",
+         path + " line 2: unknown setting 'call' (callsign, latitude, longitude or token)"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.why);
@@ -113,6 +156,7 @@ TEST(DbFields, SatnogsIniIsReadAndAKeyOthersMayReadIsRefused) {
         EXPECT_FALSE(readStationConfig(path, config, error));
         EXPECT_NE(error.find(b.why), std::string::npos) << error;
         EXPECT_EQ(error.find("abc123"), std::string::npos);
+        EXPECT_EQ(error, b.message);
     }
     write("callsign = QZ9QZ\n", 0644);
     EXPECT_TRUE(readStationConfig(path, config, error)) << "no key, no secret to keep";

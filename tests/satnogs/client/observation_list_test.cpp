@@ -82,20 +82,28 @@ TEST(ReadPage, PagesRefusedWithTheReason) {
     const struct {
         QByteArray json;
         const char* says;
+        const char* message; // the whole reason, as the fetch prints it after its own words
     } cases[] = {
-        {R"([{"id": 1, "start": "2025-12-18T07:03:55Z", "end": "2025-12-18T07:)", "not JSON"},
-        {R"({"detail": "Not found."})", "not a JSON array"},
-        {R"([{"id": 1, "end": "2025-12-18T07:11:55Z", "norad_cat_id": 5}])", "no id, start"},
+        {R"([{"id": 1, "start": "2025-12-18T07:03:55Z", "end": "2025-12-18T07:)", "not JSON",
+         "the observation list is not JSON (unterminated string at byte 67)"},
+        {R"({"detail": "Not found."})", "not a JSON array",
+         "the observation list is not a JSON array of observations"},
+        {R"([{"id": 1, "end": "2025-12-18T07:11:55Z", "norad_cat_id": 5}])", "no id, start",
+         "an item of the observation list has no id, start or end"},
         {R"([{"id": 1, "start": "2025-12-18T07:03:55Z", "end": "2025-12-18T07:11:55Z",
               "norad_cat_id": 25544}])",
-         "observation 1 of another satellite (NORAD 25544) when asked for 5"},
+         "observation 1 of another satellite (NORAD 25544) when asked for 5",
+         "the Network listed observation 1 of another satellite (NORAD 25544) when asked for 5"},
         {R"([{"id": 1, "start": "2025-12-18T07:03:55Z", "end": "2025-12-18T07:11:55Z"}])",
-         "(NORAD unknown)"},
+         "(NORAD unknown)",
+         "the Network listed observation 1 of another satellite (NORAD unknown) when asked "
+         "for 5"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(readPage(c.json, 5, error)) << c.json.constData();
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error, c.message);
     }
 }
 
