@@ -115,14 +115,14 @@ TEST(DbFields, SatnogsIniIsReadAndAKeyOthersMayReadIsRefused) {
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     };
     StationConfig config;
-    std::string error;
-    EXPECT_TRUE(readStationConfig(path, config, error)) << "no file, no settings";
+    EXPECT_FALSE(readStationConfig(path, config).failed()) << "no file, no settings";
     EXPECT_EQ(config.callsign, "");
 
     write("# mine\n[satnogs]\ncallsign = QZ9QZ\nlatitude = -33.5\nlongitude=151\n"
           "token = abc123\n",
           0600);
-    ASSERT_TRUE(readStationConfig(path, config, error)) << error;
+    const kestavo::Failure read = readStationConfig(path, config);
+    ASSERT_FALSE(read.failed()) << read.message();
     EXPECT_EQ(config.callsign, "QZ9QZ");
     EXPECT_EQ(config.latitude, -33.5);
     EXPECT_EQ(config.longitude, 151);
@@ -152,12 +152,15 @@ TEST(DbFields, SatnogsIniIsReadAndAKeyOthersMayReadIsRefused) {
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.why);
         write(b.text, b.mode);
-        error.clear();
-        EXPECT_FALSE(readStationConfig(path, config, error));
+        const kestavo::Failure failure = readStationConfig(path, config);
+        const std::string error = failure.message();
+        EXPECT_TRUE(failure.failed());
+        EXPECT_TRUE(failure.subject.starts_with(path)) << failure.subject;
         EXPECT_NE(error.find(b.why), std::string::npos) << error;
         EXPECT_EQ(error.find("abc123"), std::string::npos);
         EXPECT_EQ(error, b.message);
+        EXPECT_EQ(config.token, "") << "a key others may read is not kept";
     }
     write("callsign = QZ9QZ\n", 0644);
-    EXPECT_TRUE(readStationConfig(path, config, error)) << "no key, no secret to keep";
+    EXPECT_FALSE(readStationConfig(path, config).failed()) << "no key, no secret to keep";
 }
