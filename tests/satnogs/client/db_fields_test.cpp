@@ -73,15 +73,15 @@ TEST(DbFields, OnlyBeaconLinesAreFoundInAFrameReadBack) {
 TEST(DbFields, ATelemetryPageIsReadOrRefusedWithTheReason) {
     const QUrl pageUrl("http://127.0.0.1:8000/api/telemetry/?satellite=5");
     std::optional<QUrl> next;
-    std::string error;
-    const auto page = readTelemetryPage(
+    std::vector<DbFrame> page;
+    const kestavo::Failure read = readTelemetryPage(
         R"({"next": "http://127.0.0.1:8000/api/telemetry/?page=2", "results": [
             {"timestamp": "2025-12-18T07:03:55Z", "observer": "QZ1AA-JN49", "frame": "4153"}]})",
-        {}, pageUrl, next, error);
-    ASSERT_TRUE(page) << error;
-    ASSERT_EQ(page->size(), 1u);
-    EXPECT_EQ((*page)[0].observer, "QZ1AA-JN49");
-    EXPECT_EQ((*page)[0].frame, "4153");
+        {}, pageUrl, page, next);
+    ASSERT_FALSE(read.failed()) << read.message();
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].observer, "QZ1AA-JN49");
+    EXPECT_EQ(page[0].frame, "4153");
     ASSERT_TRUE(next);
     EXPECT_EQ(next->toString(), "http://127.0.0.1:8000/api/telemetry/?page=2");
 
@@ -98,9 +98,11 @@ TEST(DbFields, ATelemetryPageIsReadOrRefusedWithTheReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json.toStdString());
-        error.clear();
-        EXPECT_FALSE(readTelemetryPage(c.json, {}, pageUrl, next, error));
-        EXPECT_EQ(error, c.message);
+        const kestavo::Failure failure = readTelemetryPage(c.json, {}, pageUrl, page, next);
+        EXPECT_TRUE(failure.failed());
+        EXPECT_EQ(failure.reason, c.message);
+        EXPECT_EQ(failure.message(), std::string("cannot read the telemetry list: ") + c.message);
+        EXPECT_TRUE(page.empty()) << "nothing of a page refused";
     }
 }
 
