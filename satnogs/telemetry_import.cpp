@@ -146,7 +146,7 @@ ImportReport importTelemetry(const ImportSettings& settings, archive::TelemetryA
             if (r.status == 401)
                 failure.reason += " (SatNOGS DB needs an API key: SATNOGS_DB_TOKEN or token in "
                                   "satnogs.ini)";
-            report.error = failure.message();
+            report.failure = std::move(failure);
             return report;
         }
         ++report.pages;
@@ -169,7 +169,7 @@ ImportReport importTelemetry(const ImportSettings& settings, archive::TelemetryA
         }
         std::vector<archive::AddOutcome> outcomes;
         if (const archive::ArchiveError e = archive.add(lines, &outcomes); e.failed()) {
-            report.error = e.message;
+            report.failure = {{}, {}, e.message};
             return report;
         }
         report.lines += static_cast<int>(lines.size());

@@ -48,7 +48,9 @@ struct ImportReport {
     int newFrames = 0;
     int newReceptions = 0;
     bool listIncomplete = false; ///< a next page was not followed
-    std::string error;           ///< why the import stopped; empty when it ran to its end
+    /// Why the import stopped: the telemetry list that could not be read, or the archive's
+    /// message whole; none when it ran to its end.
+    Failure failure;
 };
 
 struct ImportEvents {

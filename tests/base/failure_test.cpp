@@ -1,5 +1,5 @@
 // A failure's message: what failed, the file or input, and why; the subject alone when it
-// says what failed; and none, the default.
+// says what failed; the reason alone when it says it all; and none, the default.
 #include "base/failure.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@ TEST(Failure, TheMessageSaysWhatFailedOnWhatAndWhy) {
          "cannot list the observations: the observation list is not JSON"},
         {{"", "/c/satnogs.ini line 3", "not a setting (name = value)"},
          "/c/satnogs.ini line 3: not a setting (name = value)"},
+        {{"", "", "cannot store lines in the archive /c/t.sqlite: the disk is full"},
+         "cannot store lines in the archive /c/t.sqlite: the disk is full"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(c.failure.failed()) << c.message;
