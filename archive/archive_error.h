@@ -1,5 +1,7 @@
 // What went wrong with the telemetry archive: a kind of fault the caller can act on and a
-// message for the operator that names the file.
+// message for the operator that names the file. It is a Failure (base/failure.h: what
+// failed, on which file, why; here said whole in the message) plus the kind of fault, for a
+// caller that acts on the kind and not on the words (a locked archive, a full disk).
 #pragma once
 
 #include <cstdint>

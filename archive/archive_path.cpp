@@ -24,7 +24,7 @@ std::string defaultArchivePath() {
     return xdgPath("XDG_DATA_HOME", ".local/share", "kestavo_cw/telemetry.sqlite");
 }
 
-std::string createParentFolder(const std::string& filePath) {
+Failure createParentFolder(const std::string& filePath) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(filePath).parent_path();
     if (folder.empty())
@@ -32,7 +32,7 @@ std::string createParentFolder(const std::string& filePath) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
-        return "cannot create the folder " + folder.string() + ": " + ec.message();
+        return {"cannot create the folder", folder.string(), ec.message()};
     return {};
 }
 

@@ -1,6 +1,8 @@
 // Where the telemetry archive lives when no other file is named.
 #pragma once
 
+#include "base/failure.h"
+
 #include <string>
 
 namespace kestavo::archive {
@@ -14,8 +16,8 @@ std::string defaultArchivePath();
 /// the variable is unset or not absolute. Empty when neither it nor HOME gives a folder.
 std::string xdgPath(const char* variable, const char* homeBase, const std::string& below);
 
-/// Creates the folder a file is to be written in, with its parents. Returns an empty string,
-/// or why it could not be created.
-std::string createParentFolder(const std::string& filePath);
+/// Creates the folder a file is to be written in, with its parents: none, or a failure
+/// ("cannot create the folder", the folder, why).
+Failure createParentFolder(const std::string& filePath);
 
 } // namespace kestavo::archive

@@ -290,9 +290,9 @@ TelemetryArchive::open(const std::string& path, ArchiveError& error, const OpenO
         return nullptr;
     }
     if (!options.readOnly) {
-        if (std::string why = createParentFolder(path); !why.empty()) {
+        if (const Failure folder = createParentFolder(path); folder.failed()) {
             error = archiveError(ArchiveFault::Unreadable,
-                                 std::string(kCannotOpen) + ' ' + path + ": " + why);
+                                 std::string(kCannotOpen) + ' ' + path + ": " + folder.message());
             return nullptr;
         }
     }

@@ -8,14 +8,22 @@ namespace kestavo {
 
 /// A failure, or none (the default).
 struct Failure {
-    std::string what;    ///< what failed, as the message says it: "cannot read"; empty for none
-    std::string subject; ///< the file or input it failed on
+    /// What failed, as the message says it: "cannot read". Empty when the subject says it
+    /// ("satnogs.ini line 3", the reason "not a setting"), when the reason says it all (a
+    /// message another library made whole, such as the archive's), and for none.
+    std::string what;
+    std::string subject; ///< the file or input it failed on; empty when the reason says it
     std::string reason;  ///< why: "No such file or directory"
 
     /// True when this reports a failure.
-    bool failed() const { return !what.empty(); }
-    /// "WHAT SUBJECT: REASON", as the command lines print it after their own name.
-    std::string message() const { return what + ' ' + subject + ": " + reason; }
+    bool failed() const { return !what.empty() || !reason.empty(); }
+    /// "WHAT SUBJECT: REASON", as the command lines print it after their own name; "SUBJECT:
+    /// REASON" when there is no what; the reason alone when there is neither.
+    std::string message() const {
+        if (what.empty() && subject.empty())
+            return reason;
+        return (what.empty() ? subject : what + ' ' + subject) + ": " + reason;
+    }
 };
 
 } // namespace kestavo

@@ -44,16 +44,15 @@ std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClien
             report.stopped = true;
             return {};
         }
-        std::string error = r.error;
-        std::optional<std::vector<NetworkObservation>> page;
-        if (r.ok)
-            page = readPage(r.body, settings.filter.noradId, error);
-        if (!page) {
-            report.error = "cannot list the observations: " + error;
+        std::vector<NetworkObservation> page;
+        if (const Failure failure =
+                r.ok ? readPage(r.body, settings.filter.noradId, page) : listFailure(r.error);
+            failure.failed()) {
+            report.error = failure.message();
             return {};
         }
         std::optional<std::int64_t> oldest;
-        for (NetworkObservation& o : *page) {
+        for (NetworkObservation& o : page) {
             oldest = std::min(oldest.value_or(o.startMs), o.startMs);
             if (ids.insert(o.id).second)
                 all.push_back(std::move(o));

@@ -51,7 +51,7 @@ std::vector<std::int64_t> ListBudget::load() const {
 void ListBudget::save(const std::vector<std::int64_t>& times) const {
     // A file that cannot be written only loses the count across runs: the server's 429 and
     // Retry-After still hold the client back.
-    if (!archive::createParentFolder(path_).empty())
+    if (archive::createParentFolder(path_).failed())
         return;
     const std::string part = path_ + ".part";
     {

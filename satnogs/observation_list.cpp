@@ -56,19 +56,21 @@ QUrl listUrl(const QUrl& network, const ListFilter& filter) {
     return url;
 }
 
-std::optional<std::vector<NetworkObservation>> readPage(const QByteArray& json, int noradId,
-                                                        std::string& error) {
+Failure listFailure(std::string why) {
+    return {"cannot list", "the observations", std::move(why)};
+}
+
+Failure readPage(const QByteArray& json, int noradId, std::vector<NetworkObservation>& out) {
+    out.clear();
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
     if (parse.error != QJsonParseError::NoError) {
-        error = "the observation list is not JSON (" + parse.errorString().toStdString() +
-                " at byte " + std::to_string(parse.offset) + ")";
-        return std::nullopt;
+        return listFailure("the observation list is not JSON (" +
+                           parse.errorString().toStdString() + " at byte " +
+                           std::to_string(parse.offset) + ")");
     }
-    if (!doc.isArray()) {
-        error = "the observation list is not a JSON array of observations";
-        return std::nullopt;
-    }
+    if (!doc.isArray())
+        return listFailure("the observation list is not a JSON array of observations");
     std::vector<NetworkObservation> page;
     for (const QJsonValue& item : doc.array()) {
         const QJsonObject o = item.toObject();
@@ -76,20 +78,17 @@ std::optional<std::vector<NetworkObservation>> readPage(const QByteArray& json, 
         const auto id = wholeNumber(o["id"]);
         const auto start = timeOf(o["start"]);
         const auto end = timeOf(o["end"]);
-        if (!id || !start || !end) {
-            error = "an item of the observation list has no id, start or end";
-            return std::nullopt;
-        }
+        if (!id || !start || !end)
+            return listFailure("an item of the observation list has no id, start or end");
         obs.id = *id;
         obs.startMs = *start;
         obs.endMs = *end;
         const auto norad = wholeNumber(o["norad_cat_id"]);
         if (norad != noradId) {
-            error = "the Network listed observation " + std::to_string(obs.id) +
-                    " of another satellite (NORAD " +
-                    (norad ? std::to_string(*norad) : std::string("unknown")) +
-                    ") when asked for " + std::to_string(noradId);
-            return std::nullopt;
+            return listFailure("the Network listed observation " + std::to_string(obs.id) +
+                               " of another satellite (NORAD " +
+                               (norad ? std::to_string(*norad) : std::string("unknown")) +
+                               ") when asked for " + std::to_string(noradId));
         }
         obs.noradId = noradId;
         obs.station = wholeNumber(o["ground_station"]);
@@ -102,7 +101,8 @@ std::optional<std::vector<NetworkObservation>> readPage(const QByteArray& json, 
             obs.audio = linkOf(o["archive_url"]);
         page.push_back(std::move(obs));
     }
-    return page;
+    out = std::move(page);
+    return {};
 }
 
 std::optional<QUrl> nextLink(const QByteArray& linkHeader, const QUrl& pageUrl) {

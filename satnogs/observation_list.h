@@ -2,6 +2,8 @@
 // observations read from a page of it, and the link to the next page.
 #pragma once
 
+#include "base/failure.h"
+
 #include <QByteArray>
 #include <QUrl>
 #include <cstdint>
@@ -40,11 +42,14 @@ struct NetworkObservation {
 /// The first page's address: <network>/api/observations/ with the filter as its query.
 QUrl listUrl(const QUrl& network, const ListFilter& filter);
 
-/// The observations of one page (a JSON array), in its order. Empty, with `error` set, when
-/// the page is no such array or an item lacks an id, a start or an end, or when an item is
-/// of another satellite than `noradId` (the filter was not applied).
-std::optional<std::vector<NetworkObservation>> readPage(const QByteArray& json, int noradId,
-                                                        std::string& error);
+/// The observations could not be listed, and why: "cannot list the observations: <why>".
+Failure listFailure(std::string why);
+
+/// The observations of one page (a JSON array), in its order, into `out`. A failure ("cannot
+/// list" the observations, `out` left empty) when the page is no such array or an item lacks
+/// an id, a start or an end, or when an item is of another satellite than `noradId` (the
+/// filter was not applied).
+Failure readPage(const QByteArray& json, int noradId, std::vector<NetworkObservation>& out);
 
 /// The rel="next" link of a Link header, resolved against the page's address; empty when
 /// there is none.

@@ -32,15 +32,13 @@ std::string defaultConfigPath() {
     return archive::xdgPath("XDG_CONFIG_HOME", ".config", "kestavo_cw/satnogs.ini");
 }
 
-bool readStationConfig(const std::string& path, StationConfig& out, std::string& error) {
+Failure readStationConfig(const std::string& path, StationConfig& out) {
     out = {};
     QFile file(QString::fromStdString(path));
     if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = "cannot read " + path + ": " + file.errorString().toStdString();
-        return false;
-    }
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {"cannot read", path, file.errorString().toStdString()};
     int number = 0;
     while (!file.atEnd()) {
         ++number;
@@ -50,10 +48,8 @@ bool readStationConfig(const std::string& path, StationConfig& out, std::string&
             line.compare("[satnogs]", Qt::CaseInsensitive) == 0)
             continue;
         const qsizetype eq = line.indexOf('=');
-        if (eq < 0) {
-            error = at + ": not a setting (name = value)";
-            return false;
-        }
+        if (eq < 0)
+            return {{}, at, "not a setting (name = value)"};
         const QString name = line.left(eq).trimmed().toLower();
         const QString value = line.mid(eq + 1).trimmed();
         if (name == "callsign") {
@@ -61,36 +57,35 @@ bool readStationConfig(const std::string& path, StationConfig& out, std::string&
         } else if (name == "latitude" || name == "longitude") {
             const bool lat = name == "latitude";
             const auto v = degrees(value, lat ? 90 : 180);
-            if (!v) {
-                error = at + ": " + name.toStdString() + " needs decimal degrees from " +
-                        (lat ? "-90 to 90" : "-180 to 180");
-                return false;
-            }
+            if (!v)
+                return {{},
+                        at,
+                        name.toStdString() + " needs decimal degrees from " +
+                            (lat ? "-90 to 90" : "-180 to 180")};
             (lat ? out.latitude : out.longitude) = v;
         } else if (name == "token") {
             out.token = value.toUtf8();
         } else {
-            error = at + ": unknown setting '" + name.toStdString() +
-                    "' (callsign, latitude, longitude or token)";
-            return false;
+            return {{},
+                    at,
+                    "unknown setting '" + name.toStdString() +
+                        "' (callsign, latitude, longitude or token)"};
         }
     }
     if (!out.token.isEmpty()) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
-            error = "cannot read " + path + ": " + std::strerror(errno);
-            return false;
-        }
+        if (::stat(path.c_str(), &st) != 0)
+            return {"cannot read", path, std::strerror(errno)};
         if ((st.st_mode & kGroupAndOthers) != 0) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-            error = path + " holds a SatNOGS DB key but others may read it (mode " + mode +
-                    "): make it yours alone with chmod 600 " + path;
             out = {};
-            return false;
+            return {{},
+                    path + " holds a SatNOGS DB key but others may read it (mode " + mode + ")",
+                    "make it yours alone with chmod 600 " + path};
         }
     }
-    return true;
+    return {};
 }
 
 } // namespace kestavo::satnogs

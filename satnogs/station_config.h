@@ -3,6 +3,8 @@
 // but its owner may read it.
 #pragma once
 
+#include "base/failure.h"
+
 #include <QByteArray>
 #include <optional>
 #include <string>
@@ -23,9 +25,10 @@ std::string defaultConfigPath();
 
 /// Reads `path`: lines "name = value" (callsign, latitude, longitude, token), blank lines,
 /// comments starting with '#' or ';' and a "[satnogs]" heading. A missing file gives empty
-/// settings. False, with `error` saying why in one line (never quoting the key), for a line
-/// that is none of these, a value out of range, a file that cannot be read, or a file holding
-/// a key that its group or others may read.
-bool readStationConfig(const std::string& path, StationConfig& out, std::string& error);
+/// settings. A failure, never quoting the key, for a file that cannot be read ("cannot read"
+/// it), a line that is none of these or a value out of range (the file's line and what is
+/// wrong with it), or a file holding a key that its group or others may read (the file and
+/// its mode, the reason how to make it its owner's alone; `out` is left empty).
+Failure readStationConfig(const std::string& path, StationConfig& out);
 
 } // namespace kestavo::satnogs

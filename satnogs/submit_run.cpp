@@ -47,7 +47,7 @@ SubmitReport submitFrames(const SubmitSettings& settings, archive::TelemetryArch
     if (const archive::ArchiveError e = archive.framesToSubmit(
             {db, settings.sinceMs, settings.untilMs - 1}, due, &report.skips);
         e.failed()) {
-        report.error = e.message;
+        report.failure = {{}, {}, e.message};
         return report;
     }
     report.due = static_cast<int>(due.size());
@@ -84,12 +84,14 @@ SubmitReport submitFrames(const SubmitSettings& settings, archive::TelemetryArch
             return report;
         } else {
             report.left = static_cast<int>(due.size() - i);
-            report.error = "the database did not take a frame: " +
-                           (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error);
+            report.failure = {{},
+                              "the database did not take a frame",
+                              r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error};
             return report;
         }
         if (const archive::ArchiveError e = archive.recordSubmission(kept); e.failed()) {
-            report.error = e.message + " (the frame was sent; it may be sent again next run)";
+            report.failure = {
+                {}, {}, e.message + " (the frame was sent; it may be sent again next run)"};
             return report;
         }
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "archive/telemetry_archive.h"
+#include "base/failure.h"
 #include "satnogs/http_client.h"
 
 #include <QUrl>
@@ -35,9 +36,10 @@ struct SubmitReport {
     int refused = 0; ///< 400: reported, kept, not sent again
     int left = 0;    ///< not sent for the server's failure: tried again on the next run
     archive::SubmitSkips skips;
-    /// Why the run stopped (the archive could not be read or written, an answer that no
-    /// frame of this run would get past); empty when it ran to its end.
-    std::string error;
+    /// Why the run stopped: the archive could not be read or written (its message whole), or
+    /// the database did not take a frame (the answer no frame of this run would get past);
+    /// none when it ran to its end.
+    Failure failure;
 };
 
 struct SubmitEvents {

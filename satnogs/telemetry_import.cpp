@@ -54,17 +54,19 @@ QUrl telemetryListUrl(const ImportSettings& settings) {
     return url;
 }
 
-std::optional<std::vector<DbFrame>> readTelemetryPage(const QByteArray& json,
-                                                      const QByteArray& link, const QUrl& pageUrl,
-                                                      std::optional<QUrl>& next,
-                                                      std::string& error) {
+Failure telemetryListFailure(std::string why) {
+    return {"cannot read", "the telemetry list", std::move(why)};
+}
+
+Failure readTelemetryPage(const QByteArray& json, const QByteArray& link, const QUrl& pageUrl,
+                          std::vector<DbFrame>& frames, std::optional<QUrl>& next) {
+    frames.clear();
     next.reset();
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
-    if (parse.error != QJsonParseError::NoError) {
-        error = "the telemetry list is not JSON (" + parse.errorString().toStdString() + ")";
-        return std::nullopt;
-    }
+    if (parse.error != QJsonParseError::NoError)
+        return telemetryListFailure("the telemetry list is not JSON (" +
+                                    parse.errorString().toStdString() + ")");
     QJsonArray items;
     if (doc.isObject() && doc.object()["results"].isArray()) {
         items = doc.object()["results"].toArray();
@@ -73,23 +75,25 @@ std::optional<std::vector<DbFrame>> readTelemetryPage(const QByteArray& json,
     } else if (doc.isArray()) {
         items = doc.array();
     } else {
-        error = "the telemetry list is neither a page of results nor an array of frames";
-        return std::nullopt;
+        return telemetryListFailure(
+            "the telemetry list is neither a page of results nor an array of frames");
     }
     if (!next)
         next = nextLink(link, pageUrl);
-    std::vector<DbFrame> frames;
+    std::vector<DbFrame> page;
     for (const QJsonValue& v : items) {
         const QJsonObject o = v.toObject();
         const auto time = timeOf(o["timestamp"].toString());
         if (!time || !o["frame"].isString()) {
-            error = "a frame of the telemetry list has no timestamp or no frame";
-            return std::nullopt;
+            next.reset();
+            return telemetryListFailure(
+                "a frame of the telemetry list has no timestamp or no frame");
         }
-        frames.push_back(
+        page.push_back(
             {*time, o["observer"].toString().toStdString(), o["frame"].toString().toLatin1()});
     }
-    return frames;
+    frames = std::move(page);
+    return {};
 }
 
 std::vector<std::string> beaconLinesOf(const QByteArray& hex) {
@@ -134,21 +138,20 @@ ImportReport importTelemetry(const ImportSettings& settings, archive::TelemetryA
     for (;;) {
         visited.insert(url.toString());
         const HttpResult r = http.getPage(url, settings.key);
-        std::string error = r.error;
         std::optional<QUrl> next;
-        std::optional<std::vector<DbFrame>> page;
-        if (r.ok)
-            page = readTelemetryPage(r.body, r.link, url, next, error);
-        if (!page) {
-            report.error = "cannot read the telemetry list: " + error;
+        std::vector<DbFrame> page;
+        if (Failure failure = r.ok ? readTelemetryPage(r.body, r.link, url, page, next)
+                                   : telemetryListFailure(r.error);
+            failure.failed()) {
             if (r.status == 401)
-                report.error += " (SatNOGS DB needs an API key: SATNOGS_DB_TOKEN or token in "
-                                "satnogs.ini)";
+                failure.reason += " (SatNOGS DB needs an API key: SATNOGS_DB_TOKEN or token in "
+                                  "satnogs.ini)";
+            report.failure = std::move(failure);
             return report;
         }
         ++report.pages;
         std::vector<archive::LineInput> lines;
-        for (const DbFrame& f : *page) {
+        for (const DbFrame& f : page) {
             ++report.frames;
             if (settings.untilMs && f.timeMs >= *settings.untilMs)
                 continue;
@@ -166,7 +169,7 @@ ImportReport importTelemetry(const ImportSettings& settings, archive::TelemetryA
         }
         std::vector<archive::AddOutcome> outcomes;
         if (const archive::ArchiveError e = archive.add(lines, &outcomes); e.failed()) {
-            report.error = e.message;
+            report.failure = {{}, {}, e.message};
             return report;
         }
         report.lines += static_cast<int>(lines.size());

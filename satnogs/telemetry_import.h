@@ -5,6 +5,7 @@
 #pragma once
 
 #include "archive/telemetry_archive.h"
+#include "base/failure.h"
 #include "satnogs/http_client.h"
 
 #include <QByteArray>
@@ -47,7 +48,9 @@ struct ImportReport {
     int newFrames = 0;
     int newReceptions = 0;
     bool listIncomplete = false; ///< a next page was not followed
-    std::string error;           ///< why the import stopped; empty when it ran to its end
+    /// Why the import stopped: the telemetry list that could not be read, or the archive's
+    /// message whole; none when it ran to its end.
+    Failure failure;
 };
 
 struct ImportEvents {
@@ -58,12 +61,14 @@ struct ImportEvents {
 /// The first page's address: <db>/api/telemetry/?satellite=N[&start=][&end=].
 QUrl telemetryListUrl(const ImportSettings& settings);
 
-/// The frames of one page ({"next", "results"} or a bare array) and its next link (from the
-/// body, else from the Link header); empty, with `error` set, for anything else.
-std::optional<std::vector<DbFrame>> readTelemetryPage(const QByteArray& json,
-                                                      const QByteArray& link, const QUrl& pageUrl,
-                                                      std::optional<QUrl>& next,
-                                                      std::string& error);
+/// The telemetry list could not be read, and why: "cannot read the telemetry list: <why>".
+Failure telemetryListFailure(std::string why);
+
+/// The frames of one page ({"next", "results"} or a bare array) into `frames`, and its next
+/// link (from the body, else from the Link header); a failure ("cannot read" the telemetry
+/// list, `frames` left empty) for anything else.
+Failure readTelemetryPage(const QByteArray& json, const QByteArray& link, const QUrl& pageUrl,
+                          std::vector<DbFrame>& frames, std::optional<QUrl>& next);
 
 /// The beacon lines a frame's hex holds: its bytes as text, split at line ends, each line
 /// kept when the line examiner takes it for a beacon line (a frame that decodes cleanly or an

@@ -83,10 +83,10 @@ bool readConfigSaying(satnogs::StationConfig& out, std::string& path) {
     path = satnogs::defaultConfigPath();
     if (path.empty())
         return true; // no folder to look in: no settings
-    std::string error;
-    if (satnogs::readStationConfig(path, out, error))
+    const Failure failure = satnogs::readStationConfig(path, out);
+    if (!failure.failed())
         return true;
-    cli::say(kProgram, error);
+    cli::say(kProgram, failure.message());
     return false;
 }
 

@@ -139,8 +139,8 @@ int importCommand(int argc, char** argv) {
     events.notice = [](const std::string& text) { cli::say(kProgram, text); };
     events.problem = events.notice;
     const satnogs::ImportReport report = satnogs::importTelemetry(settings, *store, events);
-    if (!report.error.empty())
-        return cli::fail(kProgram, report.error);
+    if (report.failure.failed())
+        return cli::fail(kProgram, report.failure.message());
     out.buffer() += std::to_string(report.frames) + " frames read in " +
                     std::to_string(report.pages) + " pages: " + std::to_string(report.lines) +
                     " beacon lines (" + std::to_string(report.newFrames) + " new frames, " +

@@ -188,9 +188,9 @@ int submitCommand(int argc, char** argv) {
         out.flush();
     };
     const satnogs::SubmitReport report = satnogs::submitFrames(settings, *store, events);
-    if (!report.error.empty()) {
+    if (report.failure.failed()) {
         out.flush();
-        return out.status(cli::fail(kProgram, report.error));
+        return out.status(cli::fail(kProgram, report.failure.message()));
     }
     const std::string passed =
         std::to_string(report.skips.timeUnknown) + " heard at an estimated time only and " +

@@ -152,12 +152,24 @@ TEST_F(Faults, FilesOutOfReachAreUnreadable) {
     QFile plain(dir.filePath("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    for (const std::string& path : {pathOf("folder.sqlite"), pathOf("plain/telemetry.sqlite")}) {
-        SCOPED_TRACE(path);
+    const struct {
+        std::string path;
+        std::string message; // the whole message, where it is the archive's own words
+    } cases[] = {
+        {pathOf("folder.sqlite"), ""},
+        {pathOf("plain/telemetry.sqlite"),
+         "cannot open the archive " + pathOf("plain/telemetry.sqlite") +
+             ": cannot create the folder " + pathOf("plain") + ": Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         ArchiveError error;
-        EXPECT_FALSE(TelemetryArchive::open(path, error));
+        EXPECT_FALSE(TelemetryArchive::open(c.path, error));
         EXPECT_EQ(error.fault, ArchiveFault::Unreadable) << error.message;
-        EXPECT_NE(error.message.find(path), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find(c.path), std::string::npos) << error.message;
+        if (!c.message.empty()) {
+            EXPECT_EQ(error.message, c.message);
+        }
     }
 
     const std::string hidden = existingArchive("hidden.sqlite");

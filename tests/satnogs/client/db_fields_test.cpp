@@ -1,6 +1,6 @@
 // What goes to and comes from SatNOGS DB on its own: a position written as the database
-// reads it, a frame's hex, the beacon lines found in a frame read back, and satnogs.ini read
-// (refused when it holds a key others may read).
+// reads it, a frame's hex, a page of the telemetry list and the beacon lines found in a frame
+// read back, and satnogs.ini read (refused when it holds a key others may read).
 #include "satnogs/station_config.h"
 #include "satnogs/telemetry_import.h"
 #include "satnogs/telemetry_upload.h"
@@ -70,6 +70,42 @@ TEST(DbFields, OnlyBeaconLinesAreFoundInAFrameReadBack) {
     }
 }
 
+TEST(DbFields, ATelemetryPageIsReadOrRefusedWithTheReason) {
+    const QUrl pageUrl("http://127.0.0.1:8000/api/telemetry/?satellite=5");
+    std::optional<QUrl> next;
+    std::vector<DbFrame> page;
+    const kestavo::Failure read = readTelemetryPage(
+        R"({"next": "http://127.0.0.1:8000/api/telemetry/?page=2", "results": [
+            {"timestamp": "2025-12-18T07:03:55Z", "observer": "QZ1AA-JN49", "frame": "4153"}]})",
+        {}, pageUrl, page, next);
+    ASSERT_FALSE(read.failed()) << read.message();
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].observer, "QZ1AA-JN49");
+    EXPECT_EQ(page[0].frame, "4153");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->toString(), "http://127.0.0.1:8000/api/telemetry/?page=2");
+
+    const struct {
+        QByteArray json;
+        const char* message; // the whole reason, as the import prints it after its own words
+    } cases[] = {
+        {R"([{"timestamp": "2025-12-18T07:03:55Z", "frame": "41)",
+         "the telemetry list is not JSON (unterminated string)"},
+        {R"({"detail": "Not found."})",
+         "the telemetry list is neither a page of results nor an array of frames"},
+        {R"([{"timestamp": "2025-12-18T07:03:55Z", "observer": "QZ1AA-JN49"}])",
+         "a frame of the telemetry list has no timestamp or no frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        const kestavo::Failure failure = readTelemetryPage(c.json, {}, pageUrl, page, next);
+        EXPECT_TRUE(failure.failed());
+        EXPECT_EQ(failure.reason, c.message);
+        EXPECT_EQ(failure.message(), std::string("cannot read the telemetry list: ") + c.message);
+        EXPECT_TRUE(page.empty()) << "nothing of a page refused";
+    }
+}
+
 TEST(DbFields, SatnogsIniIsReadAndAKeyOthersMayReadIsRefused) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("satnogs.ini").toStdString();
@@ -81,39 +117,52 @@ TEST(DbFields, SatnogsIniIsReadAndAKeyOthersMayReadIsRefused) {
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     };
     StationConfig config;
-    std::string error;
-    EXPECT_TRUE(readStationConfig(path, config, error)) << "no file, no settings";
+    EXPECT_FALSE(readStationConfig(path, config).failed()) << "no file, no settings";
     EXPECT_EQ(config.callsign, "");
 
     write("# mine\n[satnogs]\ncallsign = QZ9QZ\nlatitude = -33.5\nlongitude=151\n"
           "token = abc123\n",
           0600);
-    ASSERT_TRUE(readStationConfig(path, config, error)) << error;
+    const kestavo::Failure read = readStationConfig(path, config);
+    ASSERT_FALSE(read.failed()) << read.message();
     EXPECT_EQ(config.callsign, "QZ9QZ");
     EXPECT_EQ(config.latitude, -33.5);
     EXPECT_EQ(config.longitude, 151);
     EXPECT_EQ(config.token, "abc123");
 
+    const std::string chmod = ": make it yours alone with chmod 600 " + path;
     struct Bad {
         QByteArray text;
         mode_t mode;
         const char* why;
+        std::string message; // the whole line kestavo_satnogs prints after its name
     };
     const Bad bad[] = {
-        {"token = abc123\n", 0640, "others may read it (mode 0640)"},
-        {"token = abc123\n", 0604, "others may read it (mode 0604)"},
-        {"latitude = 91\n", 0644, "line 1: latitude needs decimal degrees"},
-        {"callsign QZ9QZ\n", 0644, "line 1: not a setting"},
-        {"\ncall = QZ9QZ\n", 0644, "line 2: unknown setting 'call'"},
+        {"token = abc123\n", 0640, "others may read it (mode 0640)",
+         path + " holds a SatNOGS DB key but others may read it (mode 0640)" + chmod},
+        {"token = abc123\n", 0604, "others may read it (mode 0604)",
+         path + " holds a SatNOGS DB key but others may read it (mode 0604)" + chmod},
+        {"latitude = 91\n", 0644, "line 1: latitude needs decimal degrees",
+         path + " line 1: latitude needs decimal degrees from -90 to 90"},
+        {"longitude = -180.5\n", 0644, "line 1: longitude needs decimal degrees",
+         path + " line 1: longitude needs decimal degrees from -180 to 180"},
+        {"callsign QZ9QZ\n", 0644, "line 1: not a setting",
+         path + " line 1: not a setting (name = value)"},
+        {"\ncall = QZ9QZ\n", 0644, "line 2: unknown setting 'call'",
+         path + " line 2: unknown setting 'call' (callsign, latitude, longitude or token)"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.why);
         write(b.text, b.mode);
-        error.clear();
-        EXPECT_FALSE(readStationConfig(path, config, error));
+        const kestavo::Failure failure = readStationConfig(path, config);
+        const std::string error = failure.message();
+        EXPECT_TRUE(failure.failed());
+        EXPECT_TRUE(failure.subject.starts_with(path)) << failure.subject;
         EXPECT_NE(error.find(b.why), std::string::npos) << error;
         EXPECT_EQ(error.find("abc123"), std::string::npos);
+        EXPECT_EQ(error, b.message);
+        EXPECT_EQ(config.token, "") << "a key others may read is not kept";
     }
     write("callsign = QZ9QZ\n", 0644);
-    EXPECT_TRUE(readStationConfig(path, config, error)) << "no key, no secret to keep";
+    EXPECT_FALSE(readStationConfig(path, config).failed()) << "no key, no secret to keep";
 }

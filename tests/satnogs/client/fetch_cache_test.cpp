@@ -3,8 +3,8 @@
 // that the next run hears it without fetching it again, and a stale download left by a
 // killed run removed.
 #include "tests/satnogs/client/fetch_support.h"
+#include "tests/satnogs/client/write_lock.h"
 
-#include <QProcess>
 #include <chrono>
 #include <filesystem>
 
@@ -14,30 +14,6 @@ using namespace kestavo::satnogs::testing;
 namespace {
 
 const QString kAudioName = "satnogs_1_2025-12-10T07-03-55.ogg";
-
-// Holds a write lock on an SQLite file from another process until it is destroyed.
-class WriteLock {
-public:
-    explicit WriteLock(const QString& path) {
-        process_.start("/usr/bin/python3",
-                       {"-c",
-                        "import sqlite3, sys\n"
-                        "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                        "c.execute('BEGIN IMMEDIATE')\n"
-                        "print('locked', flush=True)\n"
-                        "sys.stdin.read()\n",
-                        path});
-        EXPECT_TRUE(process_.waitForReadyRead(10000));
-        EXPECT_EQ(process_.readLine().trimmed(), "locked");
-    }
-    ~WriteLock() {
-        process_.closeWriteChannel();
-        process_.waitForFinished();
-    }
-
-private:
-    QProcess process_;
-};
 
 } // namespace
 

@@ -1,10 +1,12 @@
 // kestavo_satnogs import end to end on the stand-in: the satellite's frames read page by
 // page with the key, the beacon lines among them filed with their observers, the others
-// skipped, a second import adding nothing; no key or a wrong one said in one line; a
-// throttle waited out; the key never leaving the database's host nor showing anywhere.
+// skipped, a second import adding nothing; no key or a wrong one said in one line, and an
+// archive that cannot be written in its own words; a throttle waited out; the key never
+// leaving the database's host nor showing anywhere.
 #include "archive/utc_time.h"
 #include "satnogs/telemetry_upload.h"
 #include "tests/satnogs/client/db_support.h"
+#include "tests/satnogs/client/write_lock.h"
 
 #include <QUrlQuery>
 
@@ -93,6 +95,19 @@ TEST_F(DbTest, WithoutAKeyOrWithAWrongOneTheImportSaysSoInOneLine) {
         EXPECT_FALSE(r.err.contains("not-the-key"));
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST_F(DbTest, AnArchiveThatCannotBeWrittenEndsTheImportWithItsMessage) {
+    standin.telemetry(dbFrames(2));
+    ::setenv("SATNOGS_DB_TOKEN", standin.dbToken().toUtf8().constData(), 1);
+    ASSERT_TRUE(openArchive()) << "an archive made, empty";
+    const WriteLock lock(archivePath());
+    const Result r = run(importArgs());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              "kestavo_satnogs: cannot store lines in the archive " + archivePath().toStdString() +
+                  ": another program keeps the archive locked (database is locked)\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(DbTest, TheKeyIsNeverSentInTheClearToAnotherHost) {

@@ -60,11 +60,11 @@ TEST(ReadPage, ItemsWithTheirAudioAndStation) {
         {"id": 1, "start": "2025-12-18T07:03:55Z", "end": "2025-12-18T07:11:55Z",
          "norad_cat_id": 99999, "payload": null, "archived": false, "archive_url": null}
     ])";
-    std::string error;
-    const auto page = readPage(json, 99999, error);
-    ASSERT_TRUE(page) << error;
-    ASSERT_EQ(page->size(), 3u);
-    const NetworkObservation& o = (*page)[0];
+    std::vector<NetworkObservation> page;
+    const kestavo::Failure failure = readPage(json, 99999, page);
+    ASSERT_FALSE(failure.failed()) << failure.message();
+    ASSERT_EQ(page.size(), 3u);
+    const NetworkObservation& o = page[0];
     EXPECT_EQ(o.id, 3);
     EXPECT_EQ(o.endMs - o.startMs, 480000);
     EXPECT_EQ(o.station, 42);
@@ -72,30 +72,42 @@ TEST(ReadPage, ItemsWithTheirAudioAndStation) {
     EXPECT_EQ(o.stationAlt, 120);
     EXPECT_EQ(o.audio.toString(), "https://media.example/satnogs_3_2025-12-20T07-03-55.ogg")
         << "the payload first";
-    EXPECT_EQ((*page)[1].audio.toString(), "https://archive.example/2.ogg")
+    EXPECT_EQ(page[1].audio.toString(), "https://archive.example/2.ogg")
         << "else the archive link of an archived observation";
-    EXPECT_FALSE((*page)[1].station);
-    EXPECT_TRUE((*page)[2].audio.isEmpty()) << "no audio yet";
+    EXPECT_FALSE(page[1].station);
+    EXPECT_TRUE(page[2].audio.isEmpty()) << "no audio yet";
 }
 
 TEST(ReadPage, PagesRefusedWithTheReason) {
     const struct {
         QByteArray json;
         const char* says;
+        const char* message; // the whole reason, as the fetch prints it after its own words
     } cases[] = {
-        {R"([{"id": 1, "start": "2025-12-18T07:03:55Z", "end": "2025-12-18T07:)", "not JSON"},
-        {R"({"detail": "Not found."})", "not a JSON array"},
-        {R"([{"id": 1, "end": "2025-12-18T07:11:55Z", "norad_cat_id": 5}])", "no id, start"},
+        {R"([{"id": 1, "start": "2025-12-18T07:03:55Z", "end": "2025-12-18T07:)", "not JSON",
+         "the observation list is not JSON (unterminated string at byte 67)"},
+        {R"({"detail": "Not found."})", "not a JSON array",
+         "the observation list is not a JSON array of observations"},
+        {R"([{"id": 1, "end": "2025-12-18T07:11:55Z", "norad_cat_id": 5}])", "no id, start",
+         "an item of the observation list has no id, start or end"},
         {R"([{"id": 1, "start": "2025-12-18T07:03:55Z", "end": "2025-12-18T07:11:55Z",
               "norad_cat_id": 25544}])",
-         "observation 1 of another satellite (NORAD 25544) when asked for 5"},
+         "observation 1 of another satellite (NORAD 25544) when asked for 5",
+         "the Network listed observation 1 of another satellite (NORAD 25544) when asked for 5"},
         {R"([{"id": 1, "start": "2025-12-18T07:03:55Z", "end": "2025-12-18T07:11:55Z"}])",
-         "(NORAD unknown)"},
+         "(NORAD unknown)",
+         "the Network listed observation 1 of another satellite (NORAD unknown) when asked "
+         "for 5"},
     };
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_FALSE(readPage(c.json, 5, error)) << c.json.constData();
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        SCOPED_TRACE(c.json.constData());
+        std::vector<NetworkObservation> page{NetworkObservation()};
+        const kestavo::Failure failure = readPage(c.json, 5, page);
+        EXPECT_TRUE(failure.failed());
+        EXPECT_NE(failure.reason.find(c.says), std::string::npos) << failure.reason;
+        EXPECT_EQ(failure.reason, c.message);
+        EXPECT_EQ(failure.message(), std::string("cannot list the observations: ") + c.message);
+        EXPECT_TRUE(page.empty()) << "nothing of a page refused";
     }
 }
 

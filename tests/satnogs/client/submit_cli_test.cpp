@@ -1,7 +1,8 @@
 // kestavo_satnogs submit end to end on the stand-in: each frame the operator's station heard
 // POSTed once in exactly the form SatNOGS DB takes, nothing heard in a SatNOGS observation,
 // a dry run sending and remembering nothing, no callsign or position no submission, a
-// refusal reported and kept, a failing server tried again and then left for the next run.
+// refusal reported and kept, a failing server tried again and then left for the next run, and
+// an answer no frame would get past ending the run in one line.
 #include "tests/satnogs/client/db_support.h"
 
 #include <QUrlQuery>
@@ -189,4 +190,20 @@ TEST_F(DbTest, AnUnreachableDatabaseLeavesEveryFrameForTheNextRun) {
     std::vector<archive::SubmissionRecord> kept;
     ASSERT_FALSE(openArchive()->submissions(kept).failed());
     EXPECT_TRUE(kept.empty());
+}
+
+TEST_F(DbTest, AnAnswerNoFrameWouldGetPastEndsTheRunInOneLine) {
+    heardLines();
+    standin.fault({{"path", "/api/telemetry/"},
+                   {"method", "POST"},
+                   {"kind", "status"},
+                   {"status", 403},
+                   {"body", R"({"detail": "Not allowed."})"},
+                   {"content_type", "application/json"}});
+    const Result r = run(submitArgs(station()));
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_EQ(r.err.toStdString(),
+              "kestavo_satnogs: the database did not take a frame: " + standin.url().toStdString() +
+                  "/api/telemetry/: HTTP 403: Not allowed.\n");
+    EXPECT_EQ(standin.requests().size(), 1) << "the other frame is not sent";
 }
