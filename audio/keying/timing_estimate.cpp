@@ -75,24 +75,28 @@ double middleMean(std::vector<int>& runs) {
     return sum / static_cast<double>(last - first);
 }
 
-// The summed misfit of `runs` to the grid of `unit`; `fitted`, when given, receives how many
-// runs were fitted (key-up runs of a character or word space are left out).
-double fitCost(const KeyRuns& runs, double unit, int* fitted = nullptr) {
-    const auto cost = [unit](int r, std::initializer_list<double> ks) {
-        double best = kWorstMisfit;
-        for (double k : ks)
-            best = std::min(best, std::abs(r - k * unit) / (k * unit));
-        return best;
-    };
+// A run's misfit to the nearer of `lengths` (samples), as a share of that length.
+double runCost(int r, const double (&lengths)[2]) {
+    double best = kWorstMisfit;
+    for (double k : lengths)
+        best = std::min(best, std::abs(r - k) / k);
+    return best;
+}
+
+// The summed misfit of `runs` to a grid: key-down runs to the nearer of `marks`, key-up runs
+// shorter than kLongestFittedGap units of `unit` to the nearer of `gaps` (the spaces between
+// characters and words are left out); `fitted`, when given, receives how many were fitted.
+double gridCost(const KeyRuns& runs, double unit, const double (&marks)[2], const double (&gaps)[2],
+                int* fitted) {
     double c = 0;
     int n = 0;
     for (int r : runs.on) {
-        c += cost(r, {1, 3});
+        c += runCost(r, marks);
         ++n;
     }
     for (int r : runs.off)
         if (r < kLongestFittedGap * unit) {
-            c += cost(r, {1, 3});
+            c += runCost(r, gaps);
             ++n;
         }
     if (fitted)
@@ -100,17 +104,16 @@ double fitCost(const KeyRuns& runs, double unit, int* fitted = nullptr) {
     return c;
 }
 
-// A run's misfit to the nearest of `lengths` (samples), as a share of that length.
-double runCost(int r, std::initializer_list<double> lengths) {
-    double best = kWorstMisfit;
-    for (double k : lengths)
-        best = std::min(best, std::abs(r - k) / k);
-    return best;
+// The summed misfit of `runs` to the norm's grid of `unit`: elements and gaps of one and
+// three units.
+double fitCost(const KeyRuns& runs, double unit, int* fitted = nullptr) {
+    const double grid[2] = {unit, 3 * unit};
+    return gridCost(runs, unit, grid, grid, fitted);
 }
 
 // The summed misfit of `runs` to the sender's own grid: key-down runs lengthened and key-up
 // runs shortened by `t.bias`, dashes as long as its dashes' middle mean; `fitted` receives
-// how many runs were fitted (as fitCost's). Infinite when the grid is no sender's.
+// how many runs were fitted. Infinite when the grid is no sender's.
 double senderFitCost(const KeyRuns& runs, const Timing& t, int* fitted) {
     const double u = t.unit;
     const double bias = t.bias;
@@ -123,19 +126,9 @@ double senderFitCost(const KeyRuns& runs, const Timing& t, int* fitted) {
     const double dash = dashes.size() >= kLeastOfEach ? middleMean(dashes) : t.weight * u + bias;
     if (dash < kLightestDash * u + bias)
         return std::numeric_limits<double>::infinity();
-    double c = 0;
-    int n = 0;
-    for (int r : runs.on) {
-        c += runCost(r, {u + bias, dash});
-        ++n;
-    }
-    for (int r : runs.off)
-        if (r < kLongestFittedGap * u) {
-            c += runCost(r, {u - bias, 3 * u - bias});
-            ++n;
-        }
-    *fitted = n;
-    return c;
+    const double marks[2] = {u + bias, dash};
+    const double gaps[2] = {u - bias, 3 * u - bias};
+    return gridCost(runs, u, marks, gaps, fitted);
 }
 
 } // namespace
@@ -243,11 +236,10 @@ Timing estimateTiming(const KeyRuns& runs, double rate, double wpmHint, double* 
         const double dot = middleMean(dots);
         const double gap = middleMean(gaps);
         t.unit = 0.5 * (dot + gap);
-        const double bias = 0.5 * (dot - gap);
-        t.bias = bias;
+        t.bias = 0.5 * (dot - gap);
         if (dashes.size() >= kLeastOfEach)
             t.weight =
-                std::clamp((middleMean(dashes) - bias) / t.unit, kLightestDash, kHeaviestDash);
+                std::clamp((middleMean(dashes) - t.bias) / t.unit, kLightestDash, kHeaviestDash);
     }
     // Refined from its dots and gaps, the unit of keying at the fastest speed strays by 4 %
     // at most in the conditions of reception tried (fast fading at 0 dB), within the grid's

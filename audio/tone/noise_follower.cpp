@@ -77,8 +77,8 @@ void NoiseFollower::follow(double measure, bool silent, bool restart, bool keyed
         return;
     counted_.push(measure, restart);
     if (restart) {
-        keyedDown_.count = 0;
-        keyedUp_.count = 0;
+        keyedDown_.clear();
+        keyedUp_.clear();
     }
     (keyed ? keyedDown_ : keyedUp_).push(measure, false);
     double typical = counted_.quantile(0.5, scratch_); // the median

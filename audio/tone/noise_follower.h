@@ -30,6 +30,7 @@ private:
 
         explicit Ring(std::size_t size) : values(size, 0.0f) {}
         void push(double v, bool fill);
+        void clear() { at = count = 0; }
         /// The q-quantile of what it holds, as quantileInPlace takes it, using `scratch`.
         double quantile(double q, std::vector<float>& scratch) const;
     };

@@ -13,10 +13,13 @@ struct Heard {
     std::string text; ///< the heard lines, each followed by a line feed
     std::vector<audio::HeardLine> lines;
     double seconds = 0; ///< on the clock, reading the file included
-    /// Seconds of stretches whose tone stood well out of the noise and gave no line.
+    /// With `explain`: seconds of stretches whose tone stood well out of the noise and gave
+    /// no line.
     double silentStrongSeconds = 0;
 };
 
-Heard listenToFile(const std::string& path);
+/// `explain`: the stretches are reported on too (work of its own, kept out of what the
+/// speed and sweep figures time).
+Heard listenToFile(const std::string& path, bool explain = false);
 
 } // namespace kestavo::bench

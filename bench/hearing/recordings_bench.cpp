@@ -99,7 +99,7 @@ void recordings(const BenchSettings& s) {
     parallel(s.jobs, files.size(), [&](std::size_t i) {
         const fs::path& f = files[i];
         const Described d = describedAs(f.filename().string());
-        const Heard h = listenToFile(f.string());
+        const Heard h = listenToFile(f.string(), true);
         Row& r = rows[i];
         r.heard = std::to_string(characterErrors("", h.text).errors);
         char silent[32];
