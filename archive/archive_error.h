@@ -1,8 +1,10 @@
 // What went wrong with the telemetry archive: a kind of fault the caller can act on and a
-// message for the operator that names the file. It is a Failure (base/failure.h: what
-// failed, on which file, why; here said whole in the message) plus the kind of fault, for a
+// message for the operator that names the file. Said as a Failure (base/failure.h: what
+// failed, on which file, why) its message is whole; the kind of fault is kept beside it for a
 // caller that acts on the kind and not on the words (a locked archive, a full disk).
 #pragma once
+
+#include "base/failure.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +34,8 @@ struct ArchiveError {
 
     /// True when this reports a failure.
     bool failed() const { return fault != ArchiveFault::None; }
+    /// The same failure as a Failure whose message is this one's, whole.
+    Failure failure() const { return failed() ? Failure{{}, {}, message} : Failure{}; }
 };
 
 /// The fault an SQLite result code stands for (extended codes included).

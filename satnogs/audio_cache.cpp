@@ -92,21 +92,15 @@ CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
         c.path = path;
         return c;
     }
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        c.failure = {"cannot create the folder", folder, ec.message()};
+    if (c.failure = archive::createParentFolder(path); c.failure.failed())
         return c;
-    }
     const std::string part = path + ".part";
     const std::string address = audio.toDisplayString().toStdString();
     const HttpResult r = http.download(audio, QString::fromStdString(part));
-    if (r.cancelled) {
-        c.failure = {std::string(kCannotDownload), address, r.error};
-        c.cancelled = true;
-        return c;
-    }
     if (!r.ok) {
         c.failure = {std::string(kCannotDownload), address, r.error};
+        // A download given up for a cancel stays the part it is, never heard.
+        c.cancelled = r.cancelled;
     } else if (const Failure check = oggProblem(part, r.type); check.failed()) {
         c.failure = {std::string(kCannotFetch), address, check.reason};
     } else {
@@ -116,7 +110,8 @@ CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
                          "cannot keep " + path + ": " + ec.message()};
     }
     if (c.failure.failed()) {
-        std::filesystem::remove(part, ec);
+        if (!c.cancelled)
+            std::filesystem::remove(part, ec);
         return c;
     }
     c.path = path;

@@ -110,7 +110,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
     ListBudget budget(settings.cacheFolder + "/list_requests",
                       settings.key.isEmpty() ? kAnonymousListsPerHour : kKeyListsPerHour);
     http.setPageGate([&] {
-        budget.take([&](std::int64_t ms) {
+        return budget.take([&](std::int64_t ms) {
             if (events.notice)
                 events.notice("keeping within the Network's hourly rate: waiting " +
                               std::to_string((ms + 999) / 1000) + " s");

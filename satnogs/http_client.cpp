@@ -110,9 +110,7 @@ HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString
     for (;;) {
         if (cancelled())
             return cancelledAt(url);
-        if (path.isEmpty() && !form && pageGate_)
-            pageGate_();
-        if (cancelled())
+        if (path.isEmpty() && !form && pageGate_ && !pageGate_())
             return cancelledAt(url);
         Attempt a = once(url, key, path, form);
         if (a.next == Next::Done)

@@ -71,9 +71,9 @@ public:
     bool cancelled() const { return isCancelled(cancel_); }
 
     /// Called before every attempt at a page, to keep within the server's rate (it may wait,
-    /// through pauseFor() with cancelFlag()); the attempt is not made once cancelled.
-    void setPageGate(std::function<void()> gate) { pageGate_ = std::move(gate); }
-    const std::atomic<bool>* cancelFlag() const { return cancel_; }
+    /// through pauseFor()); it returns false when its wait was given up for a cancel, and the
+    /// attempt is then not made.
+    void setPageGate(std::function<bool()> gate) { pageGate_ = std::move(gate); }
 
     /// GETs a page into memory, with "Authorization: Token <key>" when `key` is not empty.
     /// A redirect is an error, not followed (the key must not go where it does not belong);
@@ -108,7 +108,7 @@ private:
     int stallTimeoutMs_;
     NoticeSink notice_;
     const std::atomic<bool>* cancel_;
-    std::function<void()> pageGate_;
+    std::function<bool()> pageGate_;
 };
 
 /// Waits `ms` milliseconds with the event loop running; false when `cancel` (if given) was

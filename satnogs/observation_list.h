@@ -15,6 +15,10 @@
 
 namespace kestavo::satnogs {
 
+/// The largest NORAD catalogue number taken: five digits today, room for the nine the
+/// catalogue is moving to.
+inline constexpr int kMaxNorad = 999'999'999;
+
 /// The observations asked for: one satellite's CW observations, narrowed by start time,
 /// station and status.
 struct ListFilter {

@@ -47,7 +47,7 @@ SubmitReport submitFrames(const SubmitSettings& settings, archive::TelemetryArch
     if (const archive::ArchiveError e = archive.framesToSubmit(
             {db, settings.sinceMs, settings.untilMs - 1}, due, &report.skips);
         e.failed()) {
-        report.failure = {{}, {}, e.message};
+        report.failure = e.failure();
         return report;
     }
     report.due = static_cast<int>(due.size());

@@ -132,6 +132,7 @@ ImportReport importTelemetry(const ImportSettings& settings, archive::TelemetryA
             pauseFor(wait);
         }
         sinceLast.start();
+        return true;
     });
     std::set<QString> visited;
     QUrl url = telemetryListUrl(settings);
@@ -169,7 +170,7 @@ ImportReport importTelemetry(const ImportSettings& settings, archive::TelemetryA
         }
         std::vector<archive::AddOutcome> outcomes;
         if (const archive::ArchiveError e = archive.add(lines, &outcomes); e.failed()) {
-            report.failure = {{}, {}, e.message};
+            report.failure = e.failure();
             return report;
         }
         report.lines += static_cast<int>(lines.size());

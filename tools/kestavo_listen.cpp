@@ -29,7 +29,7 @@ namespace {
 using namespace kestavo::audio;
 namespace cli = kestavo::cli;
 
-constexpr std::string_view kProgram = "kestavo_listen";
+constexpr std::string_view kProgram = kestavo::kListenProgram;
 
 constexpr std::string_view kUsage =
     "usage: kestavo_listen [--wpm N] [--tone HZ] [--confidence] [--explain]\n"

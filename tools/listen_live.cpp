@@ -17,8 +17,6 @@ namespace kestavo {
 
 namespace {
 
-constexpr std::string_view kProgram = "kestavo_listen";
-
 std::atomic<bool> interrupted{false};
 
 extern "C" void onInterrupt(int) {
@@ -36,8 +34,7 @@ std::unique_ptr<QCoreApplication> ensureApplication() {
 }
 
 int fail(const QString& message) {
-    const QByteArray text = message.toLocal8Bit();
-    return cli::fail(kProgram, std::string_view(text.constData(), std::size_t(text.size())));
+    return cli::fail(kListenProgram, qPrintable(message));
 }
 
 } // namespace
@@ -46,7 +43,7 @@ int listInputDevices() {
     const auto app = ensureApplication();
     const QList<audio::InputDevice> inputs = audio::listInputs();
     if (inputs.isEmpty())
-        return cli::fail(kProgram, "no sound input is available");
+        return cli::fail(kListenProgram, "no sound input is available");
     std::string text;
     for (const audio::InputDevice& input : inputs) {
         text += input.id.constData();
@@ -61,7 +58,7 @@ int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLi
     const auto app = ensureApplication();
     const auto input = audio::chooseInput(audio::listInputs(), run.deviceId);
     if (!input)
-        return cli::fail(kProgram, "no sound input is available");
+        return cli::fail(kListenProgram, "no sound input is available");
     if (!run.deviceId.isEmpty() && input->id != run.deviceId)
         return fail(
             QStringLiteral("no sound input with the id %1").arg(QString::fromUtf8(run.deviceId)));

@@ -5,8 +5,12 @@
 
 #include <QByteArray>
 #include <functional>
+#include <string_view>
 
 namespace kestavo {
+
+/// The program's name, as its messages begin.
+inline constexpr std::string_view kListenProgram = "kestavo_listen";
 
 /// Prints the sound inputs on standard output, one a line: the id, a tab, the name. Exit
 /// status: 0, cli::kFailed with a message on standard error when there is none, or

@@ -41,8 +41,7 @@ bool quietMode = false;
 void say(const QString& text) {
     if (quietMode)
         return;
-    const QByteArray bytes = text.toLocal8Bit();
-    kestavo::cli::say("nconvert", std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    kestavo::cli::say("nconvert", qPrintable(text));
 }
 
 // Says why the conversion failed, unless quiet, and gives the exit status.

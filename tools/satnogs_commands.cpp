@@ -2,6 +2,7 @@
 #include "tools/satnogs_commands.h"
 
 #include "archive/archive_path.h"
+#include "satnogs/observation_list.h"
 #include "tools/cli/exit_status.h"
 #include "tools/cli/option_values.h"
 
@@ -17,18 +18,13 @@ std::optional<QUrl> serviceRoot(std::string_view text) {
 
 namespace {
 
-/// The highest NORAD catalogue number taken: the catalogue has nine digits' room. The window
-/// takes the same (kMaxNorad, app/models/fetch_text.h); the one place for both would be
-/// satnogs/, below them.
-constexpr int kHighestNorad = 999'999'999;
-
 /// The longest --timeout (seconds): an hour without a byte is a connection gone.
 constexpr double kLongestTimeoutSeconds = 3600;
 
 } // namespace
 
 std::string readNorad(const cli::Arg& arg, int& norad) {
-    const auto n = cli::wholeNumberIn(arg.value, 1, kHighestNorad);
+    const auto n = cli::wholeNumberIn(arg.value, 1, satnogs::kMaxNorad);
     if (!n)
         return cli::needs(arg, "a NORAD catalogue number");
     norad = *n;

@@ -1,6 +1,8 @@
 // The texts of the window's SatNOGS fetch.
 #include "app/models/fetch_text.h"
 
+#include "satnogs/observation_list.h"
+
 #include <cmath>
 
 namespace kestavo {
@@ -57,7 +59,7 @@ std::optional<int> parseNorad(const QString& text) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
     const int n = t.toInt();
-    if (n < 1 || n > kMaxNorad)
+    if (n < 1 || n > satnogs::kMaxNorad)
         return std::nullopt;
     return n;
 }

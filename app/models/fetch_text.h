@@ -19,11 +19,7 @@ QString fetchProgressText(const satnogs::FetchProgress& progress);
 QString fetchOutcomeText(const satnogs::StoppableFetch& fetch);
 
 /// A NORAD catalogue number as typed: digits only (blanks around them dropped), 1 to
-/// kMaxNorad; nothing otherwise.
+/// satnogs::kMaxNorad; nothing otherwise.
 std::optional<int> parseNorad(const QString& text);
-
-/// The largest catalogue number taken: five digits today, room for the nine the catalogue
-/// is moving to.
-inline constexpr int kMaxNorad = 999'999'999;
 
 } // namespace kestavo
