@@ -38,7 +38,8 @@ using namespace kestavo::bench;
                  "                   [--no-multimon] [--seed N] [--sections LIST]\n"
                  "                   [--noise-minutes N] [--memory-minutes N]\n"
                  "                   [--zoo-quick] [--zoo-conditions LIST] [--zoo-seeds LIST]\n"
-                 "                   [--zoo-snrs LIST] [--zoo-show] [--recordings DIR]\n"
+                 "                   [--zoo-snrs LIST] [--zoo-show] [--zoo-keep DIR]\n"
+                 "                   [--recordings DIR]\n"
                  "  sections: memory,speed,sweep,fading,noise,live,zoo,recordings\n"
                  "            (default: all)\n"
                  "  --quick: 20 WPM only, a narrower grid, 300 characters a point,\n"
@@ -48,6 +49,7 @@ using namespace kestavo::bench;
                  "  --zoo-seeds: the zoo's seeds (default 101,102,103,104,105)\n"
                  "  --zoo-snrs: the zoo's SNR points in dB (default: its own grid)\n"
                  "  --zoo-show: print each zoo signal's sent and heard text\n"
+                 "  --zoo-keep: keep each zoo signal in DIR as a WAV file\n"
                  "  --recordings: the folder of real recordings (default: "
                  "../shared/recordings\n"
                  "                beside the project's folder)\n");
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
             s.zooQuick = true;
         } else if (a == "--zoo-show") {
             s.zooShow = true;
+        } else if (a == "--zoo-keep") {
+            s.zooKeep = value();
         } else if (a == "--zoo-conditions") {
             s.zooConditions = split(value());
         } else if (a == "--zoo-seeds") {

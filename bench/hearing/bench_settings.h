@@ -30,6 +30,9 @@ struct BenchSettings {
     std::vector<std::uint64_t> zooSeeds{101, 102, 103, 104, 105};
     /// Print each zoo signal's sent and heard text, to see what went wrong where.
     bool zooShow = false;
+    /// Keep each zoo signal in this folder (named by condition, SNR and seed) to hear it
+    /// again with kestavo_listen; empty to remove them.
+    std::string zooKeep;
     /// The zoo's SNR points (dB); empty for its own grid.
     std::vector<double> zooSnrsDb;
     /// The folder of real recordings with their truths.

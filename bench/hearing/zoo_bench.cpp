@@ -75,8 +75,9 @@ double trueTone(const Signal& sig, double fallbackHz) {
 }
 
 // One seed's signal of one point, heard by both decoders.
+// `keep`: the folder the signal is kept in, or empty to remove it.
 Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, std::size_t seeds,
-               bool multimon, bool show, const std::string& path) {
+               bool multimon, bool show, const std::string& path, const std::string& keep) {
     const std::vector<std::string> lines = linesOf(kCharsPerPoint / seeds, seed, c.plainText);
     const Signal sig = synthesize(lines, c, snrDb, seed);
     writeRecording(path, sig.samples, sig.sampleRate, RecordingFormat::WavFloat);
@@ -103,7 +104,17 @@ Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, std
             multimonBest(sent, path, trueTone(sig, c.options.toneHz), c.options.wpm, heard);
         cell.multimonFrames = framesHeard(lines, heard);
     }
-    std::filesystem::remove(path);
+    if (keep.empty()) {
+        std::filesystem::remove(path);
+    } else {
+        std::string name = c.name;
+        std::replace(name.begin(), name.end(), '/', '_');
+        char tail[64];
+        std::snprintf(tail, sizeof tail, "_%+.0fdB_seed%llu.wav", snrDb,
+                      static_cast<unsigned long long>(seed));
+        std::filesystem::create_directories(keep);
+        std::filesystem::rename(path, std::filesystem::path(keep) / (name + tail));
+    }
     return cell;
 }
 
@@ -200,7 +211,7 @@ void zoo(const BenchSettings& s, const std::string& folder) {
                 noise = hearNoise(c, noiseMinutes, seeds.front(), s.multimon, path);
             else
                 cells[i - 1] = hearPoint(c, snrs[(i - 1) / seedCount], seeds[(i - 1) % seedCount],
-                                         seedCount, s.multimon, s.zooShow, path);
+                                         seedCount, s.multimon, s.zooShow, path, s.zooKeep);
         });
         std::vector<Cell> row(snrs.size());
         for (std::size_t i = 0; i < cells.size(); ++i)
