@@ -55,8 +55,6 @@ constexpr double kLeastSpreadUnits = 0.75;
 constexpr double kStrongUnitStep = 0.015;
 constexpr double kWeakUnitStep = 0.025;
 constexpr double kWeightStep = 0.15;
-constexpr double kLightestDash = 2.5;
-constexpr double kHeaviestDash = 4.0;
 // The previous line's unit is tried as well when it differs from the estimate by more than
 // this share, and its decode is kept only when it scores higher by this share of the score
 // (a line heard 5 % too fast as other characters scored 7 in 5,100 higher than as sent).

@@ -20,14 +20,27 @@ constexpr double kDotHigh = 1.9;
 constexpr double kDashHigh = 5.5;
 constexpr double kGapLow = 0.4;
 constexpr double kGapHigh = 1.9;
-// The local unit on a grid of this many units is the pairs' summed length over their summed
-// units, each pair weighted by a Gaussian of this spread (units) around the grid point, out
-// to two spreads (10 units: about a character either side); a point whose pairs weigh less
-// than this many full pairs takes its nearest neighbour's. A sum of all the pairs near a
-// point scatters far less than the median of the few that a character or two hold.
+// The local unit on a grid of this many units is fitted to the pairs near each grid point,
+// each pair weighted by a Gaussian of this spread (units: a character or two) around the
+// point, out to two spreads; a point whose pairs weigh less than this many full pairs takes
+// its nearest neighbour's, and so does a point outside the keying. A fit to all the pairs
+// near a point scatters far less than the median of the few that a character or two hold.
+//
+// The fit is a line through the pairs' units along the stretch, not their mean: near either
+// end of the keying all the pairs lie on one side of a point, and where the speed moves
+// their mean is the unit some characters inside, off by the slope times that distance (a
+// tenth at a line's first word where a hand's swing of a fifth over 6 s is at its steepest).
+// Where the pairs lie evenly either side, the line's value is their mean. Chosen on the
+// zoo's hand keying over twelve tuning seeds (31-39, 41-43) at +3, +10 and +20 dB (% CER):
+// a spread of 10 units gave 7.2, 6.4 and 5.7, 11 gave 6.2, 4.3 and 5.2, 12 gave 4.8, 3.8
+// and 3.8, 13 gave 4.7, 4.1 and 4.5 (and trailed a swing over 5 s), where the mean over 10
+// units gave 8.0, 6.9 and 7.2; at 8 units too few pairs are near a point for a slope.
 constexpr double kGridUnits = 2;
-constexpr double kSpreadUnits = 10;
+constexpr double kSpreadUnits = 12;
 constexpr double kLeastWeight = 3;
+// The line's value is taken only within this ratio of the pairs' mean either way; beyond
+// it, the pairs near the point are too few or too bunched for a slope, and the mean stands.
+constexpr double kMostSlopeShift = 1.4;
 // The pairs are classed again on the local unit found, this many times: a pair classed on
 // the stretch's one unit where the sender is a fifth off may be taken for the wrong element.
 // From the second pass on, a pair further than this share from the local unit is left out
@@ -89,16 +102,29 @@ std::vector<Pair> unitPairs(const KeyRuns& runs, const Timing& t, UnitAt unitAt)
     return pairs;
 }
 
-// The local unit on the grid (points `step` samples apart) from `pairs`; 0 where too few
-// pairs lie near, or the pairs far from `previous` (when given) where it was found.
+// The local unit on the grid (points `step` samples apart) from `pairs`, fitted with a slope
+// when `sloped` (else their mean); 0 where too few pairs lie near, or the pairs far from
+// `previous` (when given) where it was found.
 std::vector<double> localUnits(const std::vector<Pair>& pairs, double step, double spread,
-                               int points, const std::vector<double>& previous) {
+                               int points, const std::vector<double>& previous, bool sloped) {
     std::vector<double> unit(static_cast<std::size_t>(points), 0);
+    if (pairs.empty())
+        return unit;
     for (int g = 0; g < points; ++g) {
+        // Outside the keying the line is not drawn on: such a point takes the unit of the
+        // nearest point inside it.
+        const double at = g * step;
+        if (at < pairs.front().at || at > pairs.back().at)
+            continue;
+        // Weighted least squares of length = (a + b d) units over the pairs, d their distance
+        // from the point in spreads, each pair weighted by its Gaussian over its units (so
+        // that without the slope, a is the summed length over the summed units).
         double length = 0;
         double units = 0;
         double weight = 0;
-        const double at = g * step;
+        double dUnits = 0;
+        double ddUnits = 0;
+        double dLength = 0;
         for (const Pair& p : pairs) {
             const double d = (p.at - at) / spread;
             if (std::abs(d) > 2)
@@ -112,9 +138,17 @@ std::vector<double> localUnits(const std::vector<Pair>& pairs, double step, doub
             length += w * p.length;
             units += w * p.units;
             weight += w;
+            dUnits += w * d * p.units;
+            ddUnits += w * d * d * p.units;
+            dLength += w * d * p.length;
         }
-        if (weight >= kLeastWeight)
-            unit[static_cast<std::size_t>(g)] = length / units;
+        if (weight < kLeastWeight)
+            continue;
+        const double mean = length / units;
+        const double det = units * ddUnits - dUnits * dUnits;
+        const double a = sloped && det > 0 ? (length * ddUnits - dUnits * dLength) / det : mean;
+        unit[static_cast<std::size_t>(g)] =
+            a > mean / kMostSlopeShift && a < mean * kMostSlopeShift ? a : mean;
     }
     // Points without enough pairs take their nearest neighbour's.
     for (int pass = 0; pass < 2; ++pass) {
@@ -154,16 +188,21 @@ SpeedWarp speedWarp(const KeyRuns& runs, const Timing& t, int samples) {
     const double spread = kSpreadUnits * t.unit;
     const int points = static_cast<int>(samples / step) + 2;
     std::vector<double> unit;
+    std::vector<double> mean;
     for (int pass = 0; pass < kPasses; ++pass) {
         const std::vector<Pair> pairs =
             pass == 0 ? unitPairs(runs, t, [&](double) { return t.unit; })
                       : unitPairs(runs, t, [&](double s) { return unitBetween(unit, step, s); });
-        std::vector<double> found = localUnits(pairs, step, spread, points, unit);
+        std::vector<double> found = localUnits(pairs, step, spread, points, unit, true);
         if (found.empty() || found.front() <= 0)
             return {};
+        if (pass + 1 == kPasses)
+            mean = localUnits(pairs, step, spread, points, unit, false);
         unit = std::move(found);
     }
-    const auto [lo, hi] = std::minmax_element(unit.begin(), unit.end());
+    // Whether the speed held is told by the pairs' mean units: the line through them scatters
+    // more near the keying's ends, and a keyer's steady speed would seem to move.
+    const auto [lo, hi] = std::minmax_element(mean.begin(), mean.end());
     if (*lo <= 0 || *hi / *lo < kSteadySpread || *hi / *lo > kMostSpread)
         return {};
     std::vector<double> sorted = unit;

@@ -54,7 +54,6 @@ constexpr std::size_t kLeastRuns = 4;
 constexpr double kDotLow = 0.5, kDotHigh = 1.9, kDashHigh = 5.0;
 constexpr double kGapLow = 0.4, kGapHigh = 1.9;
 constexpr std::size_t kLeastOfEach = 3;
-constexpr double kLightestDash = 2.5, kHeaviestDash = 4.0;
 // The sender's own grid is one whose bias lies within this share of a unit (a keyer's
 // weighting of 40 to 60 % duty, a bug's dots of 0.75 unit and gaps of 1.25, and what the
 // hard decisions smear), and whose dashes last from kLightestDash to this many units (a

@@ -13,6 +13,13 @@ namespace kestavo::audio {
 inline constexpr double kSlowestWpm = 8;
 inline constexpr double kFastestWpm = 40;
 
+/// The lightest and heaviest dashes timed (units): keyers are weighted from 2.5 to 4, and a
+/// bug's hand-made dashes run to five or six of its light dots (4 to 4.5 units). Held at 4,
+/// a bug's dashes of 4.2 to 4.4 drifted off their templates by a few tenths of a unit a dash
+/// and a "0" was heard as "MO" (bug-fist, seeds 31 to 33 at +10 dB: 10.3 to 7.3 % CER).
+inline constexpr double kLightestDash = 2.5;
+inline constexpr double kHeaviestDash = 5.0;
+
 /// The keying's timing: the unit in baseband samples and the dash length in units.
 struct Timing {
     double unit = 0;

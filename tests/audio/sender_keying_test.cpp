@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -67,9 +68,9 @@ std::string heardText(const Baseband& y) {
 
 // A hand at 20 WPM whose speed swings by up to a fifth either way over 5 to 12 s: heard with
 // one unit for the stretch, its fast and slow parts came out as garbage; warped to one unit,
-// as sent but for a character or three of 49. The local unit is measured over about two
-// characters: measured over the few pairs of a wider reach, it trailed a swing of 6 s or
-// faster, and half a line was lost. A hand that also spaces its characters unevenly (2 to 6
+// as sent but for a character or three of 49. The local unit is measured over a character or
+// two: measured over the few pairs of a wider reach, it trailed a swing of 6 s or faster,
+// and half a line was lost. A hand that also spaces its characters unevenly (2 to 6
 // units) is warped as well, although its gaps still stray from the grid once warped.
 TEST(SenderKeying, AHandWhoseSpeedSwingsAFifthIsHeard) {
     const std::vector<double> even{1.0};
@@ -88,6 +89,64 @@ TEST(SenderKeying, AHandWhoseSpeedSwingsAFifthIsHeard) {
         const std::string heard = heardText(y);
         EXPECT_LE(synth::characterErrors(compact(kText), compact(heard)).errors, 3u)
             << c.swing << " over " << c.period << " s, gaps " << c.gaps.size() << ": " << heard;
+    }
+}
+
+// The warp follows a hand's swing to the ends of its keying: the ratio of its local units at
+// the first and the last character is the sender's. Its line through the pairs' units is
+// drawn over the keying alone: drawn on over the second of silence before and after, it
+// carried its slope out past the pairs and put the last character's unit a tenth off.
+TEST(SenderKeying, TheWarpFollowsASwingToTheStretchsEnds) {
+    const std::string text = "CQ CQ DE QZ9QZ QZ9QZ UR RST 599 599 BK";
+    for (const double phase : {0.0, std::numbers::pi}) {
+        constexpr double kUnit = 30;
+        constexpr double kPeriod = 16; // s: about as long as the keying
+        const auto unitAt = [&](double samples) {
+            const double t = (samples - kBasebandRate) / kBasebandRate;
+            return kUnit * (1 + 0.2 * std::sin(2 * std::numbers::pi * t / kPeriod + phase));
+        };
+        std::vector<bool> on(kBasebandRate, false);
+        const auto add = [&](double units, bool key) {
+            const double u = unitAt(static_cast<double>(on.size()));
+            on.insert(on.end(), static_cast<std::size_t>(std::lround(units * u)), key);
+        };
+        bool first = true;
+        for (char ch : text) {
+            if (ch == ' ') {
+                add(4, false);
+                continue;
+            }
+            if (!first)
+                add(3, false);
+            first = false;
+            const std::string_view code = kMorseCodes[morseIndex(ch)].elements;
+            for (std::size_t i = 0; i < code.size(); ++i) {
+                if (i > 0)
+                    add(1, false);
+                add(code[i] == '.' ? 1 : 3, true);
+            }
+        }
+        const double lastAt = static_cast<double>(on.size()) - 2 * kUnit;
+        on.insert(on.end(), kBasebandRate, false);
+        const Baseband y = withNoise(on, 4.0, 7);
+        KeyRuns runs;
+        const Timing t = coarseTiming(prefixSums(y), kBasebandRate, 0, nullptr, &runs);
+        const SpeedWarp warp = speedWarp(runs, t, static_cast<int>(y.size()));
+        ASSERT_TRUE(warp.warped()) << phase;
+        // The warp's local unit around a sample: the more warped samples a stretch of the
+        // signal takes, the shorter its unit.
+        const auto warpedUnit = [&](double at) {
+            const double from = at - 2 * kUnit;
+            const double to = at + 2 * kUnit;
+            const auto n = std::count_if(warp.source.begin(), warp.source.end(),
+                                         [&](int s) { return s >= from && s < to; });
+            return (to - from) / static_cast<double>(n);
+        };
+        const double firstAt = kBasebandRate + 2 * kUnit;
+        const double sent = unitAt(firstAt) / unitAt(lastAt);
+        const double followed = warpedUnit(firstAt) / warpedUnit(lastAt);
+        EXPECT_NEAR(followed / sent, 1.0, 0.04)
+            << "swing from " << phase << ": sent " << sent << ", followed " << followed;
     }
 }
 
