@@ -98,7 +98,7 @@ CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
     const std::string address = audio.toDisplayString().toStdString();
     const HttpResult r = http.download(audio, QString::fromStdString(part));
     if (!r.ok) {
-        c.failure = {std::string(kCannotDownload), address, r.error};
+        c.failure = {std::string(kCannotDownload), address, r.failure.message()};
         // A download given up for a cancel stays the part it is, never heard.
         c.cancelled = r.cancelled;
     } else if (const Failure check = oggProblem(part, r.type); check.failed()) {

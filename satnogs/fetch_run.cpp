@@ -45,8 +45,8 @@ std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClien
             return {};
         }
         std::vector<NetworkObservation> page;
-        if (const Failure failure =
-                r.ok ? readPage(r.body, settings.filter.noradId, page) : listFailure(r.error);
+        if (const Failure failure = r.ok ? readPage(r.body, settings.filter.noradId, page)
+                                         : listFailure(r.failure.message());
             failure.failed()) {
             report.error = failure.message();
             return {};
