@@ -13,9 +13,6 @@ namespace kestavo::satnogs {
 
 namespace {
 
-constexpr std::string_view kCannotFetch = "cannot fetch";
-constexpr std::string_view kCannotDownload = "cannot download";
-
 bool safeName(const std::string& name) {
     return !name.empty() && name.front() != '.' &&
            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
@@ -59,14 +56,6 @@ Failure oggProblem(const std::string& path, const QByteArray& contentType) {
     return {};
 }
 
-std::string fetchProblemText(const Failure& failure) {
-    if (failure.what == kCannotDownload)
-        return failure.reason;
-    if (failure.what == kCannotFetch)
-        return failure.subject + ": " + failure.reason;
-    return failure.message();
-}
-
 int removeLeftDownloads(const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -98,16 +87,15 @@ CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
     const std::string address = audio.toDisplayString().toStdString();
     const HttpResult r = http.download(audio, QString::fromStdString(part));
     if (!r.ok) {
-        c.failure = {std::string(kCannotDownload), address, r.failure.message()};
+        c.failure = r.failure;
         // A download given up for a cancel stays the part it is, never heard.
         c.cancelled = r.cancelled;
     } else if (const Failure check = oggProblem(part, r.type); check.failed()) {
-        c.failure = {std::string(kCannotFetch), address, check.reason};
+        c.failure = {{}, address, check.reason};
     } else {
         std::filesystem::rename(part, path, ec);
         if (ec)
-            c.failure = {std::string(kCannotFetch), address,
-                         "cannot keep " + path + ": " + ec.message()};
+            c.failure = {{}, address, "cannot keep " + path + ": " + ec.message()};
     }
     if (c.failure.failed()) {
         if (!c.cancelled)

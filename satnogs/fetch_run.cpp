@@ -262,8 +262,8 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             return report;
         }
         if (audio.failure.failed()) {
-            problem(p.obs, describe(p.obs) +
-                               ": cannot fetch its audio: " + fetchProblemText(audio.failure));
+            problem(p.obs,
+                    describe(p.obs) + ": cannot fetch its audio: " + audio.failure.message());
             tell();
         } else {
             p.audioName = std::filesystem::path(audio.path).filename().string();
