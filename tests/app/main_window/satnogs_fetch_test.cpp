@@ -1,12 +1,14 @@
 // File > "Fetch from SatNOGS…" on the real window against the SatNOGS stand-in: the satellite
 // asked for once and remembered, the observations filed in the window's archive with their
-// station as the history window shows, and Cancel stopping between two observations with
-// nothing half-filed, the next fetch taking up the rest; Cancel during a long wait, a stalled
-// download or a hearing ends the fetch at once all the same.
+// station as the history window shows, a fetch that fails saying why on the status line, and
+// Cancel stopping between two observations with nothing half-filed, the next fetch taking up
+// the rest; Cancel during a long wait, a stalled download or a hearing ends the fetch at once
+// all the same.
 #include "app/history/history_window.h"
 #include "app/main_window/satnogs_fetch.h"
 #include "tests/main_window.h"
 #include "tests/satnogs/client/fetch_support.h"
+#include "tests/satnogs/client/write_lock.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -123,6 +125,48 @@ TEST_F(WindowFetchTest, FetchFilesTheObservationsAndTheHistoryShowsTheirStation)
     EXPECT_EQ(again->report.alreadyHeard, 2);
     EXPECT_EQ(again->report.heard, 0);
     EXPECT_EQ(framesOf(1).size(), static_cast<std::size_t>(kBeaconLines.size()));
+}
+
+TEST_F(WindowFetchTest, AFetchThatFailsSaysWhyOnTheStatusLine) {
+    const QString list =
+        standin.url() + "/api/observations/?norad_cat_id=99999&transmitter_mode=CW";
+    const struct {
+        const char* what;
+        QJsonObject fault; // on the list; none when empty
+        bool locked;       // another program holds the archive locked
+        QString says;
+    } cases[] = {
+        {"the list refused",
+         {{"path", "/api/observations/"},
+          {"kind", "status"},
+          {"status", 404},
+          {"body", R"({"detail": "Not found."})"},
+          {"content_type", "application/json"}},
+         false,
+         "SatNOGS fetch failed: cannot list the observations: " + list + ": HTTP 404: Not found."},
+        {"the archive locked",
+         {},
+         true,
+         "SatNOGS fetch failed: cannot store lines in the archive " + archivePath() +
+             ": another program keeps the archive locked (database is locked)"},
+    };
+    ASSERT_TRUE(openArchive()) << "an archive made, empty";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin.reset();
+        serve(1, 20);
+        if (!c.fault.isEmpty())
+            standin.fault(c.fault);
+        std::optional<WriteLock> lock;
+        if (c.locked)
+            lock.emplace(archivePath());
+        const auto failed = fetchFromMenu();
+        lock.reset();
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(failed->stopped);
+        EXPECT_EQ(form->Text7->text().toStdString(), c.says.toStdString());
+        EXPECT_FALSE(kept(1));
+    }
 }
 
 TEST_F(WindowFetchTest, CancelStopsBetweenObservationsAndTheNextFetchTakesUpTheRest) {
