@@ -39,8 +39,9 @@ QString fetchOutcomeText(const satnogs::StoppableFetch& f) {
             .arg(f.progress.heard)
             .arg(f.progress.frames);
     const satnogs::FetchReport& r = f.report;
-    if (!r.error.empty())
-        return QStringLiteral("SatNOGS fetch failed: %1").arg(QString::fromStdString(r.error));
+    if (r.failure.failed())
+        return QStringLiteral("SatNOGS fetch failed: %1")
+            .arg(QString::fromStdString(r.failure.message()));
     return QStringLiteral("SatNOGS: %1 observations listed, %2 heard (%3 new frames), %4 heard "
                           "before, %5 without audio yet, %6 left to try again.")
         .arg(r.listed)

@@ -95,7 +95,7 @@ TEST_F(WindowFetchTest, FetchFilesTheObservationsAndTheHistoryShowsTheirStation)
     const auto first = fetchFromMenu();
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->stopped);
-    EXPECT_EQ(first->report.error, "");
+    EXPECT_FALSE(first->report.failure.failed()) << first->report.failure.message();
     EXPECT_EQ(first->report.heard, 2);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, "kestavo_cw", "kestavo_cw")
@@ -335,7 +335,7 @@ TEST_P(WindowCancelTest, CancelEndsTheFetchAtOnceAndTheNextFetchTakesUpTheRest) 
     const auto rest = fetchFromMenu();
     ASSERT_TRUE(rest);
     EXPECT_FALSE(rest->stopped);
-    EXPECT_EQ(rest->report.error, "");
+    EXPECT_FALSE(rest->report.failure.failed()) << rest->report.failure.message();
     EXPECT_EQ(rest->report.alreadyHeard, 1);
     EXPECT_EQ(rest->report.heard, 1);
     EXPECT_EQ(rest->report.failed, 0);

@@ -32,7 +32,7 @@ TEST(FetchText, OutcomeDoneStoppedOrFailed) {
     f.report.failed = 1;
     EXPECT_EQ(fetchOutcomeText(f), "SatNOGS: 5 observations listed, 2 heard (9 new frames), 1 "
                                    "heard before, 1 without audio yet, 1 left to try again.");
-    f.report.error = "cannot list the observations: HTTP 500";
+    f.report.failure = {"cannot list", "the observations", "HTTP 500"};
     EXPECT_EQ(fetchOutcomeText(f), "SatNOGS fetch failed: cannot list the observations: HTTP 500");
     f.stopped = true;
     f.progress.heard = 1;
