@@ -32,7 +32,6 @@ StoppableFetch fetchUntilStopped(const FetchSettings& settings, archive::Telemet
             events.progress(p);
     };
     out.report = fetchObservations(stoppable, archive, watched);
-    out.stopped = out.report.stopped;
     return out;
 }
 

@@ -21,9 +21,10 @@ QByteArray networkKeyFromEnvironment();
 
 /// What a stoppable fetch did.
 struct StoppableFetch {
-    FetchReport report;     ///< as fetchObservations() gives it; when stopped, its counts so far
+    /// As fetchObservations() gives it; stopped (report.stopped) when `stop` was seen before
+    /// the run's end, with its counts so far.
+    FetchReport report;
     FetchProgress progress; ///< the last progress told, stopped or not
-    bool stopped = false;   ///< `stop` was seen before the run's end
 };
 
 /// Runs fetchObservations() until its end or until `stop` is set, which ends it within about

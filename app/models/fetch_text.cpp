@@ -33,7 +33,7 @@ QString fetchProgressText(const satnogs::FetchProgress& p) {
 }
 
 QString fetchOutcomeText(const satnogs::StoppableFetch& f) {
-    if (f.stopped)
+    if (f.report.stopped)
         return QStringLiteral("SatNOGS fetch stopped: %1 observations heard, %2 new frames filed; "
                               "the rest is fetched next time.")
             .arg(f.progress.heard)

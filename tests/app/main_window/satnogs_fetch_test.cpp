@@ -94,7 +94,7 @@ TEST_F(WindowFetchTest, FetchFilesTheObservationsAndTheHistoryShowsTheirStation)
 
     const auto first = fetchFromMenu();
     ASSERT_TRUE(first);
-    EXPECT_FALSE(first->stopped);
+    EXPECT_FALSE(first->report.stopped);
     EXPECT_FALSE(first->report.failure.failed()) << first->report.failure.message();
     EXPECT_EQ(first->report.heard, 2);
     EXPECT_EQ(asked, 1);
@@ -163,7 +163,7 @@ TEST_F(WindowFetchTest, AFetchThatFailsSaysWhyOnTheStatusLine) {
         const auto failed = fetchFromMenu();
         lock.reset();
         ASSERT_TRUE(failed);
-        EXPECT_FALSE(failed->stopped);
+        EXPECT_FALSE(failed->report.stopped);
         EXPECT_EQ(form->Text7->text().toStdString(), c.says.toStdString());
         EXPECT_FALSE(kept(1));
     }
@@ -179,7 +179,7 @@ TEST_F(WindowFetchTest, CancelStopsBetweenObservationsAndTheNextFetchTakesUpTheR
     form->satnogsFetch()->onFiled = [this](const QString&) { clickCancel(); };
     const auto stopped = fetchFromMenu();
     ASSERT_TRUE(stopped);
-    EXPECT_TRUE(stopped->stopped);
+    EXPECT_TRUE(stopped->report.stopped);
     EXPECT_TRUE(form->Text7->text().startsWith("SatNOGS fetch stopped:"))
         << form->Text7->text().toStdString();
     expectWhole(1);
@@ -195,7 +195,7 @@ TEST_F(WindowFetchTest, CancelStopsBetweenObservationsAndTheNextFetchTakesUpTheR
     standin.clearFaults();
     const auto rest = fetchFromMenu();
     ASSERT_TRUE(rest);
-    EXPECT_FALSE(rest->stopped);
+    EXPECT_FALSE(rest->report.stopped);
     EXPECT_EQ(rest->report.failed, 0);
     for (int id : {1, 2, 3})
         expectWhole(id);
@@ -317,7 +317,7 @@ TEST_P(WindowCancelTest, CancelEndsTheFetchAtOnceAndTheNextFetchTakesUpTheRest) 
         QTest::qWait(10);
     EXPECT_LT(stopping.elapsed(), kCancelBoundMs);
     ASSERT_TRUE(outcome);
-    EXPECT_TRUE(outcome->stopped);
+    EXPECT_TRUE(outcome->report.stopped);
     EXPECT_TRUE(form->Text7->text().startsWith("SatNOGS fetch stopped: 1 observations heard"))
         << form->Text7->text().toStdString();
     expectWhole(1);
@@ -334,7 +334,7 @@ TEST_P(WindowCancelTest, CancelEndsTheFetchAtOnceAndTheNextFetchTakesUpTheRest) 
     const qsizetype fetchedBefore = standin.requestsTo(secondMedia()).size();
     const auto rest = fetchFromMenu();
     ASSERT_TRUE(rest);
-    EXPECT_FALSE(rest->stopped);
+    EXPECT_FALSE(rest->report.stopped);
     EXPECT_FALSE(rest->report.failure.failed()) << rest->report.failure.message();
     EXPECT_EQ(rest->report.alreadyHeard, 1);
     EXPECT_EQ(rest->report.heard, 1);

@@ -34,7 +34,7 @@ TEST(FetchText, OutcomeDoneStoppedOrFailed) {
                                    "heard before, 1 without audio yet, 1 left to try again.");
     f.report.failure = {"cannot list", "the observations", "HTTP 500"};
     EXPECT_EQ(fetchOutcomeText(f), "SatNOGS fetch failed: cannot list the observations: HTTP 500");
-    f.stopped = true;
+    f.report.stopped = true;
     f.progress.heard = 1;
     f.progress.frames = 4;
     EXPECT_EQ(fetchOutcomeText(f), "SatNOGS fetch stopped: 1 observations heard, 4 new frames "
