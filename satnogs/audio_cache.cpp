@@ -56,20 +56,17 @@ Failure oggProblem(const std::string& path, const QByteArray& contentType) {
     return {};
 }
 
-int removeLeftDownloads(const std::string& folder) {
+void removeLeftDownloads(const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_time_type now = fs::file_time_type::clock::now();
-    int removed = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().extension() != ".part" || !it->is_regular_file(ec))
             continue;
         const fs::file_time_type written = it->last_write_time(ec);
-        if (!ec && now - written > std::chrono::milliseconds(kLeftDownloadAgeMs) &&
-            fs::remove(it->path(), ec))
-            ++removed;
+        if (!ec && now - written > std::chrono::milliseconds(kLeftDownloadAgeMs))
+            fs::remove(it->path(), ec);
     }
-    return removed;
 }
 
 CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,

@@ -46,8 +46,7 @@ inline constexpr std::int64_t kLeftDownloadAgeMs = 24 * 3'600'000;
 
 /// Removes the ".part" files in `folder` last written more than kLeftDownloadAgeMs ago:
 /// downloads a killed run left, never heard. Another run's download under way is left alone.
-/// Returns how many were removed.
-int removeLeftDownloads(const std::string& folder);
+void removeLeftDownloads(const std::string& folder);
 
 /// The audio of observation `id` at `audio` in `folder`: the cached file when there is one,
 /// else downloaded to "<name>.part", checked, and renamed. A failed download leaves nothing
