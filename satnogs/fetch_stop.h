@@ -12,8 +12,8 @@ namespace kestavo::satnogs {
 /// The Network's root when nothing else is set.
 inline constexpr const char* kDefaultNetworkRoot = "https://network.satnogs.org";
 
-/// The Network's root from the environment variable KESTAVO_SATNOGS_NETWORK when it holds an
-/// http or https address with a host, otherwise kDefaultNetworkRoot.
+/// The Network's root from the environment variable KESTAVO_SATNOGS_NETWORK when it holds a
+/// service's root (serviceRoot(), as --network takes it), otherwise kDefaultNetworkRoot.
 QUrl networkRootFromEnvironment();
 
 /// The Network API key from SATNOGS_NETWORK_TOKEN (blanks around it dropped); empty for none.
