@@ -13,9 +13,6 @@ namespace kestavo::satnogs {
 
 namespace {
 
-constexpr std::string_view kCannotFetch = "cannot fetch";
-constexpr std::string_view kCannotDownload = "cannot download";
-
 bool safeName(const std::string& name) {
     return !name.empty() && name.front() != '.' &&
            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
@@ -59,28 +56,17 @@ Failure oggProblem(const std::string& path, const QByteArray& contentType) {
     return {};
 }
 
-std::string fetchProblemText(const Failure& failure) {
-    if (failure.what == kCannotDownload)
-        return failure.reason;
-    if (failure.what == kCannotFetch)
-        return failure.subject + ": " + failure.reason;
-    return failure.message();
-}
-
-int removeLeftDownloads(const std::string& folder) {
+void removeLeftDownloads(const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_time_type now = fs::file_time_type::clock::now();
-    int removed = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().extension() != ".part" || !it->is_regular_file(ec))
             continue;
         const fs::file_time_type written = it->last_write_time(ec);
-        if (!ec && now - written > std::chrono::milliseconds(kLeftDownloadAgeMs) &&
-            fs::remove(it->path(), ec))
-            ++removed;
+        if (!ec && now - written > std::chrono::milliseconds(kLeftDownloadAgeMs))
+            fs::remove(it->path(), ec);
     }
-    return removed;
 }
 
 CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
@@ -98,16 +84,15 @@ CachedAudio fetchAudio(HttpClient& http, std::int64_t id, const QUrl& audio,
     const std::string address = audio.toDisplayString().toStdString();
     const HttpResult r = http.download(audio, QString::fromStdString(part));
     if (!r.ok) {
-        c.failure = {std::string(kCannotDownload), address, r.error};
+        c.failure = r.failure;
         // A download given up for a cancel stays the part it is, never heard.
         c.cancelled = r.cancelled;
     } else if (const Failure check = oggProblem(part, r.type); check.failed()) {
-        c.failure = {std::string(kCannotFetch), address, check.reason};
+        c.failure = {{}, address, check.reason};
     } else {
         std::filesystem::rename(part, path, ec);
         if (ec)
-            c.failure = {std::string(kCannotFetch), address,
-                         "cannot keep " + path + ": " + ec.message()};
+            c.failure = {{}, address, "cannot keep " + path + ": " + ec.message()};
     }
     if (c.failure.failed()) {
         if (!c.cancelled)

@@ -28,20 +28,16 @@ Failure oggProblem(const std::string& path, const QByteArray& contentType);
 /// What fetching one observation's audio gave.
 struct CachedAudio {
     std::string path; ///< the cached file; empty on failure
-    /// Why it could not be fetched; none on success. "cannot create the folder" the cache;
-    /// "cannot download" the address, the reason as the HTTP client said it (naming the
-    /// address it failed at); or "cannot fetch" the address, the reason saying what was wrong
-    /// with what came.
+    /// Why it could not be fetched, said whole after the fetch's own "cannot fetch its audio:
+    /// "; none on success. "cannot create the folder" the cache; the HTTP client's failure
+    /// (the address it failed at and why, or the download's file that cannot be written); or
+    /// the address, the reason saying what was wrong with what came.
     Failure failure;
     bool downloaded = false; ///< false when it was already in the cache
     /// The download was cancelled (the failure says so): what came of it stays in the
     /// ".part" file, never heard, fetched afresh by the next run.
     bool cancelled = false;
 };
-
-/// A fetch failure in one line, as the fetch's message says it after "cannot fetch its
-/// audio: ": the folder's failure whole, a download's reason alone, else the address and why.
-std::string fetchProblemText(const Failure& failure);
 
 /// How long a download's ".part" file may lie unwritten before it is taken for one left by a
 /// run that was killed (milliseconds): a day, far beyond a download under way, which writes
@@ -50,8 +46,7 @@ inline constexpr std::int64_t kLeftDownloadAgeMs = 24 * 3'600'000;
 
 /// Removes the ".part" files in `folder` last written more than kLeftDownloadAgeMs ago:
 /// downloads a killed run left, never heard. Another run's download under way is left alone.
-/// Returns how many were removed.
-int removeLeftDownloads(const std::string& folder);
+void removeLeftDownloads(const std::string& folder);
 
 /// The audio of observation `id` at `audio` in `folder`: the cached file when there is one,
 /// else downloaded to "<name>.part", checked, and renamed. A failed download leaves nothing

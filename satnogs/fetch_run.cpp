@@ -27,7 +27,7 @@ struct Pending {
 };
 
 // Every observation the list holds, page by page, or those down to the first page that
-// reaches below `stop`; empty, with `report.error` set, when a page cannot be read (or
+// reaches below `stop`; empty, with `report.failure` set, when a page cannot be read (or
 // `report.stopped` when cancelled). `read` receives the stretch of the list read through.
 std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClient& http,
                                         std::optional<std::int64_t> stop, ReadSpan& read,
@@ -45,12 +45,10 @@ std::vector<NetworkObservation> listAll(const FetchSettings& settings, HttpClien
             return {};
         }
         std::vector<NetworkObservation> page;
-        if (const Failure failure =
-                r.ok ? readPage(r.body, settings.filter.noradId, page) : listFailure(r.error);
-            failure.failed()) {
-            report.error = failure.message();
+        report.failure = r.ok ? readPage(r.body, settings.filter.noradId, page)
+                              : listFailure(r.failure.message());
+        if (report.failure.failed())
             return {};
-        }
         std::optional<std::int64_t> oldest;
         for (NetworkObservation& o : page) {
             oldest = std::min(oldest.value_or(o.startMs), o.startMs);
@@ -123,13 +121,13 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
     std::optional<archive::SettledSpan> settled;
     if (!settings.relist)
         if (const archive::ArchiveError e = archive.settledSpan(listName, settled); e.failed()) {
-            report.error = e.message;
+            report.failure = e.failure();
             return report;
         }
     ReadSpan read;
     std::vector<NetworkObservation> listed =
         listAll(settings, http, stopBelow(settled, settings.filter), read, report, events);
-    if (!report.error.empty() || report.stopped)
+    if (report.failure.failed() || report.stopped)
         return report;
     report.listed = static_cast<int>(listed.size());
     // Oldest first, so that an interrupted run has filed a gap-free start of the span.
@@ -142,7 +140,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
     for (NetworkObservation& o : listed) {
         std::optional<archive::ObservationRecord> kept;
         if (const archive::ArchiveError e = archive.observation(o.id, kept); e.failed()) {
-            report.error = e.message;
+            report.failure = e.failure();
             return report;
         }
         if (kept && kept->state == archive::ObservationState::Heard)
@@ -202,7 +200,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             archive.fileObservation(recordOf(p.obs, p.audioName, archive::ObservationState::Heard),
                                     stationOf(p.obs), lines, &outcomes);
         if (e.failed()) {
-            report.error = e.message; // the audio stays, to be heard again by the next run
+            report.failure = e.failure(); // the audio stays, to be heard again by the next run
             return false;
         }
         // Filed and committed: the audio is no longer needed.
@@ -238,7 +236,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             const archive::ArchiveError e = archive.fileObservation(
                 recordOf(p.obs, "", archive::ObservationState::NoAudioYet), stationOf(p.obs), {});
             if (e.failed()) {
-                report.error = e.message;
+                report.failure = e.failure();
                 return report;
             }
             unfinished(p.obs);
@@ -262,8 +260,8 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
             return report;
         }
         if (audio.failure.failed()) {
-            problem(p.obs, describe(p.obs) +
-                               ": cannot fetch its audio: " + fetchProblemText(audio.failure));
+            problem(p.obs,
+                    describe(p.obs) + ": cannot fetch its audio: " + audio.failure.message());
             tell();
         } else {
             p.audioName = std::filesystem::path(audio.path).filename().string();
@@ -283,7 +281,7 @@ FetchReport fetchObservations(const FetchSettings& settings, archive::TelemetryA
         const auto span =
             settledAfter(settled, read, settledEnd(oldestUnfinished, archive::nowUtcMs()));
         if (const archive::ArchiveError e = archive.setSettledSpan(listName, span); e.failed())
-            report.error = e.message;
+            report.failure = e.failure();
     }
     return report;
 }

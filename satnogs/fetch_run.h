@@ -9,6 +9,7 @@
 #pragma once
 
 #include "archive/telemetry_archive.h"
+#include "base/failure.h"
 #include "satnogs/http_client.h"
 #include "satnogs/observation_list.h"
 
@@ -61,9 +62,10 @@ struct FetchReport {
     std::int64_t newFrames = 0;
     bool listIncomplete = false; ///< a next page was not followed
     bool stopped = false;        ///< the cancel flag ended the run early; the counts so far
-    /// Why the fetch stopped (the list could not be read, the archive not written); empty
+    /// Why the fetch stopped: a page of the list could not be read ("cannot list" the
+    /// observations), or the archive could not be read or written (its message whole); none
     /// when it ran to its end.
-    std::string error;
+    Failure failure;
 };
 
 struct FetchEvents {

@@ -2,17 +2,16 @@
 // waits and hearings watch.
 #include "satnogs/fetch_stop.h"
 
+#include "satnogs/service_url.h"
+
 #include <cstdlib>
 
 namespace kestavo::satnogs {
 
 QUrl networkRootFromEnvironment() {
     const char* text = std::getenv("KESTAVO_SATNOGS_NETWORK");
-    const QUrl url(QString::fromUtf8(text ? text : ""));
-    if (url.isValid() && (url.scheme() == "http" || url.scheme() == "https") &&
-        !url.host().isEmpty())
-        return url;
-    return QUrl(QString::fromLatin1(kDefaultNetworkRoot));
+    return serviceRoot(QString::fromUtf8(text ? text : ""))
+        .value_or(QUrl(QString::fromLatin1(kDefaultNetworkRoot)));
 }
 
 QByteArray networkKeyFromEnvironment() {
@@ -32,7 +31,6 @@ StoppableFetch fetchUntilStopped(const FetchSettings& settings, archive::Telemet
             events.progress(p);
     };
     out.report = fetchObservations(stoppable, archive, watched);
-    out.stopped = out.report.stopped;
     return out;
 }
 

@@ -12,8 +12,8 @@ namespace kestavo::satnogs {
 /// The Network's root when nothing else is set.
 inline constexpr const char* kDefaultNetworkRoot = "https://network.satnogs.org";
 
-/// The Network's root from the environment variable KESTAVO_SATNOGS_NETWORK when it holds an
-/// http or https address with a host, otherwise kDefaultNetworkRoot.
+/// The Network's root from the environment variable KESTAVO_SATNOGS_NETWORK when it holds a
+/// service's root (serviceRoot(), as --network takes it), otherwise kDefaultNetworkRoot.
 QUrl networkRootFromEnvironment();
 
 /// The Network API key from SATNOGS_NETWORK_TOKEN (blanks around it dropped); empty for none.
@@ -21,9 +21,10 @@ QByteArray networkKeyFromEnvironment();
 
 /// What a stoppable fetch did.
 struct StoppableFetch {
-    FetchReport report;     ///< as fetchObservations() gives it; when stopped, its counts so far
+    /// As fetchObservations() gives it; stopped (report.stopped) when `stop` was seen before
+    /// the run's end, with its counts so far.
+    FetchReport report;
     FetchProgress progress; ///< the last progress told, stopped or not
-    bool stopped = false;   ///< `stop` was seen before the run's end
 };
 
 /// Runs fetchObservations() until its end or until `stop` is set, which ends it within about

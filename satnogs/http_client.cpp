@@ -34,14 +34,19 @@ std::string detailOf(const QByteArray& body) {
     return detail.isEmpty() ? std::string() : ": " + detail.toStdString();
 }
 
-std::string where(const QUrl& url) {
-    return url.toDisplayString(QUrl::RemoveUserInfo).toStdString();
+// A failure at `url`, said with the address and why.
+Failure failedAt(const QUrl& url, std::string why) {
+    return {{}, url.toDisplayString(QUrl::RemoveUserInfo).toStdString(), std::move(why)};
+}
+
+Failure cannotWrite(const QFile& file) {
+    return {"cannot write", file.fileName().toStdString(), file.errorString().toStdString()};
 }
 
 HttpResult cancelledAt(const QUrl& url) {
     HttpResult r;
     r.cancelled = true;
-    r.error = where(url) + ": cancelled";
+    r.failure = failedAt(url, "cancelled");
     return r;
 }
 
@@ -86,9 +91,8 @@ HttpClient::~HttpClient() = default;
 HttpResult HttpClient::getPage(const QUrl& url, const QByteArray& key) {
     if (!key.isEmpty() && !keyMayGoTo(url)) {
         HttpResult refused;
-        refused.error = where(url) +
-                        ": not asked: an API key goes only over https (or to this machine), "
-                        "and this address is plain http";
+        refused.failure = failedAt(url, "not asked: an API key goes only over https (or to this "
+                                        "machine), and this address is plain http");
         return refused;
     }
     return run(url, key, {});
@@ -117,8 +121,8 @@ HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString
             return a.result;
         if (a.next == Next::Throttled) {
             if (++throttled > kThrottleWaits) {
-                a.result.error = where(url) + ": still throttled (HTTP 429) after waiting " +
-                                 std::to_string(kThrottleWaits) + " times";
+                a.result.failure = failedAt(url, "still throttled (HTTP 429) after waiting " +
+                                                     std::to_string(kThrottleWaits) + " times");
                 return a.result;
             }
             if (notice_)
@@ -129,11 +133,13 @@ HttpResult HttpClient::run(const QUrl& url, const QByteArray& key, const QString
             continue;
         }
         if (++failures >= kAttempts) {
-            a.result.error = a.why + " (tried " + std::to_string(kAttempts) + " times)";
+            a.why.reason += " (tried " + std::to_string(kAttempts) + " times)";
+            a.result.failure = std::move(a.why);
             return a.result;
         }
         if (notice_)
-            notice_(a.why + "; trying again in " + std::to_string(backoffMs / 1000) + " s");
+            notice_(a.why.message() + "; trying again in " + std::to_string(backoffMs / 1000) +
+                    " s");
         if (!pauseFor(backoffMs, cancel_))
             return cancelledAt(url);
         backoffMs *= 2;
@@ -155,7 +161,7 @@ HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, con
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     QFile file(path);
     if (!path.isEmpty() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        r.error = "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
+        r.failure = cannotWrite(file);
         return a;
     }
 
@@ -202,7 +208,7 @@ HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, con
     if (cancelled) {
         // What came stays in the file, unchecked: it is never taken for the whole download.
         r.cancelled = true;
-        r.error = where(reply->url()) + ": cancelled";
+        r.failure = failedAt(reply->url(), "cancelled");
         return a;
     }
 
@@ -212,13 +218,13 @@ HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, con
     if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         length.isValid())
         r.expected = length.toLongLong();
-    const std::string at = where(reply->url());
+    const QUrl at = reply->url();
 
     if (writeFailed) {
-        r.error = "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
+        r.failure = cannotWrite(file);
     } else if (stalled) {
         a.next = Next::Again;
-        a.why = at + ": no answer for " + std::to_string(stallTimeoutMs_ / 1000) + " s";
+        a.why = failedAt(at, "no answer for " + std::to_string(stallTimeoutMs_ / 1000) + " s");
     } else if (r.status == 429) {
         bool number = false;
         const int seconds = reply->rawHeader("Retry-After").trimmed().toInt(&number);
@@ -227,18 +233,18 @@ HttpClient::Attempt HttpClient::once(const QUrl& url, const QByteArray& key, con
             std::int64_t{number && seconds >= 0 ? seconds : kDefaultRetryAfterSeconds} * 1000;
     } else if (r.status >= 500) {
         a.next = Next::Again;
-        a.why = at + ": HTTP " + std::to_string(r.status) + detailOf(r.body);
+        a.why = failedAt(at, "HTTP " + std::to_string(r.status) + detailOf(r.body));
     } else if (r.status == 0) {
-        r.error = at + ": " + reply->errorString().toStdString();
+        r.failure = failedAt(at, reply->errorString().toStdString());
     } else if (r.status >= 300 && r.status < 400) {
-        r.error = at + ": HTTP " + std::to_string(r.status) + ", a redirect not followed";
+        r.failure = failedAt(at, "HTTP " + std::to_string(r.status) + ", a redirect not followed");
     } else if (r.status >= 400) {
-        r.error = at + ": HTTP " + std::to_string(r.status) + detailOf(r.body);
+        r.failure = failedAt(at, "HTTP " + std::to_string(r.status) + detailOf(r.body));
     } else if (r.expected >= 0 && r.bytes < r.expected) {
-        r.error = at + ": the answer was cut short (" + std::to_string(r.bytes) + " of " +
-                  std::to_string(r.expected) + " bytes)";
+        r.failure = failedAt(at, "the answer was cut short (" + std::to_string(r.bytes) + " of " +
+                                     std::to_string(r.expected) + " bytes)");
     } else if (reply->error() != QNetworkReply::NoError) {
-        r.error = at + ": " + reply->errorString().toStdString();
+        r.failure = failedAt(at, reply->errorString().toStdString());
     } else {
         r.ok = true;
     }

@@ -7,6 +7,7 @@
 // Needs a QCoreApplication; nothing here throws.
 #pragma once
 
+#include "base/failure.h"
 #include "satnogs/cancel_flag.h"
 
 #include <QByteArray>
@@ -49,8 +50,10 @@ struct HttpResult {
     QByteArray type;            ///< the Content-Type header
     std::int64_t bytes = 0;     ///< bytes received
     std::int64_t expected = -1; ///< the Content-Length announced; -1 when none
-    std::string error;          ///< why it failed, one line, naming the address; empty when ok
-    bool cancelled = false;     ///< given up because the cancel flag was set (error says so)
+    /// Why it failed: the address it failed at (for a download, where its redirects led) and
+    /// why, or "cannot write" the download's file and why; none when ok.
+    Failure failure;
+    bool cancelled = false; ///< given up because the cancel flag was set (the failure says so)
 };
 
 /// Says what the client is waiting for (a throttle, a pause before trying again), for the
@@ -96,7 +99,7 @@ private:
     struct Attempt {
         HttpResult result;
         Next next = Next::Done;
-        std::string why;         ///< for Again: what failed
+        Failure why;             ///< for Again: what failed
         std::int64_t waitMs = 0; ///< for Throttled: the wait asked for
     };
     HttpResult run(const QUrl& url, const QByteArray& key, const QString& path,

@@ -7,6 +7,14 @@
 
 namespace kestavo::satnogs {
 
+std::optional<QUrl> serviceRoot(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||
+        url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 QUrl underRoot(const QUrl& root, const QString& path) {
     QUrl url = root;
     QString base = url.path();

@@ -1,12 +1,17 @@
-// Addresses on a SatNOGS service: a path under the service's root, and a UTC time as the
-// services' filters read it.
+// Addresses on a SatNOGS service: the service's root as the operator gives it, a path under
+// it, where a key may go, and a UTC time as the services' filters read it.
 #pragma once
 
 #include <QString>
 #include <QUrl>
 #include <cstdint>
+#include <optional>
 
 namespace kestavo::satnogs {
+
+/// A service's root as given (an option, the environment): an http or https address with a
+/// host, no user, nothing after its path, strictly written; nothing otherwise.
+std::optional<QUrl> serviceRoot(const QString& text);
 
 /// `path` (such as "api/telemetry/") under `root`, whatever the root's own path ends in.
 QUrl underRoot(const QUrl& root, const QString& path);

@@ -79,14 +79,15 @@ SubmitReport submitFrames(const SubmitSettings& settings, archive::TelemetryArch
             say(describe(f) + ": refused (HTTP 400: " + kept.detail + "); not sent again");
         } else if (r.status >= 500 || r.status == 0) {
             report.left = static_cast<int>(due.size() - i);
-            say(describe(f) + ": not sent: " + r.error + "; it and " +
+            say(describe(f) + ": not sent: " + r.failure.message() + "; it and " +
                 std::to_string(report.left - 1) + " more are left for the next run");
             return report;
         } else {
             report.left = static_cast<int>(due.size() - i);
             report.failure = {{},
                               "the database did not take a frame",
-                              r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error};
+                              r.failure.failed() ? r.failure.message()
+                                                 : "HTTP " + std::to_string(r.status)};
             return report;
         }
         if (const archive::ArchiveError e = archive.recordSubmission(kept); e.failed()) {

@@ -142,7 +142,7 @@ ImportReport importTelemetry(const ImportSettings& settings, archive::TelemetryA
         std::optional<QUrl> next;
         std::vector<DbFrame> page;
         if (Failure failure = r.ok ? readTelemetryPage(r.body, r.link, url, page, next)
-                                   : telemetryListFailure(r.error);
+                                   : telemetryListFailure(r.failure.message());
             failure.failed()) {
             if (r.status == 401)
                 failure.reason += " (SatNOGS DB needs an API key: SATNOGS_DB_TOKEN or token in "

@@ -232,9 +232,9 @@ int main(int argc, char** argv) {
     events.progress = [&](const satnogs::FetchProgress& p) { progress.show(p); };
     const satnogs::FetchReport report = satnogs::fetchObservations(settings, *store, events);
     progress.end();
-    if (!report.error.empty()) {
+    if (report.failure.failed()) {
         out.flush();
-        return out.status(cli::fail(kProgram, report.error));
+        return out.status(cli::fail(kProgram, report.failure.message()));
     }
     out.buffer() += std::to_string(report.listed) +
                     " observations listed: " + std::to_string(report.heard) + " heard (" +

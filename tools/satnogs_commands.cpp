@@ -3,18 +3,11 @@
 
 #include "archive/archive_path.h"
 #include "satnogs/observation_list.h"
+#include "satnogs/service_url.h"
 #include "tools/cli/exit_status.h"
 #include "tools/cli/option_values.h"
 
 namespace kestavo {
-
-std::optional<QUrl> serviceRoot(std::string_view text) {
-    const QUrl url(QString::fromUtf8(text.data(), qsizetype(text.size())), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||
-        url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
-        return std::nullopt;
-    return url;
-}
 
 namespace {
 
@@ -40,7 +33,8 @@ std::string readTime(const cli::Arg& arg, std::optional<std::int64_t>& ms) {
 }
 
 std::string readRoot(const cli::Arg& arg, QUrl& root, const char* example) {
-    const auto url = serviceRoot(arg.value);
+    const auto url =
+        satnogs::serviceRoot(QString::fromUtf8(arg.value.data(), qsizetype(arg.value.size())));
     if (!url)
         return cli::needs(arg, "an http or https address such as " + std::string(example));
     root = *url;

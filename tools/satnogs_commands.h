@@ -22,10 +22,6 @@ inline constexpr std::string_view kProgram = "kestavo_satnogs";
 /// SatNOGS DB's public address.
 inline constexpr const char* kDefaultDb = "https://db.satnogs.org";
 
-/// A service's root from an option: an http or https address with a host, nothing after its
-/// path.
-std::optional<QUrl> serviceRoot(std::string_view text);
-
 // The options the commands share, each read into place; the message for a wrong value, empty
 // when it is good.
 

@@ -67,7 +67,7 @@ void SatnogsFetch::run(const satnogs::FetchSettings& settings, const std::string
     archive::ArchiveError error;
     const auto store = archive::TelemetryArchive::open(archivePath, error);
     if (!store) {
-        fetch.report.error = error.message;
+        fetch.report.failure = error.failure();
     } else {
         satnogs::FetchEvents events;
         events.progress = [this](const satnogs::FetchProgress& p) {

@@ -33,14 +33,15 @@ QString fetchProgressText(const satnogs::FetchProgress& p) {
 }
 
 QString fetchOutcomeText(const satnogs::StoppableFetch& f) {
-    if (f.stopped)
+    if (f.report.stopped)
         return QStringLiteral("SatNOGS fetch stopped: %1 observations heard, %2 new frames filed; "
                               "the rest is fetched next time.")
             .arg(f.progress.heard)
             .arg(f.progress.frames);
     const satnogs::FetchReport& r = f.report;
-    if (!r.error.empty())
-        return QStringLiteral("SatNOGS fetch failed: %1").arg(QString::fromStdString(r.error));
+    if (r.failure.failed())
+        return QStringLiteral("SatNOGS fetch failed: %1")
+            .arg(QString::fromStdString(r.failure.message()));
     return QStringLiteral("SatNOGS: %1 observations listed, %2 heard (%3 new frames), %4 heard "
                           "before, %5 without audio yet, %6 left to try again.")
         .arg(r.listed)

@@ -50,6 +50,15 @@ TEST(SatnogsCli, WrongCommandLinesAreRefusedWithWhy) {
         {{"fetch", "--norad", "5", "--network", "https://network.satnogs.org/?x=1"},
          "--network needs an http or https address such as https://network.satnogs.org, not "
          "'https://network.satnogs.org/?x=1'"},
+        {{"fetch", "--norad", "5", "--network", "https://me@network.satnogs.org"},
+         "--network needs an http or https address such as https://network.satnogs.org, not "
+         "'https://me@network.satnogs.org'"},
+        {{"fetch", "--norad", "5", "--network", "http:///api/"},
+         "--network needs an http or https address such as https://network.satnogs.org, not "
+         "'http:///api/'"},
+        {{"fetch", "--norad", "5", "--network", "https://network.satnogs.org/%zz"},
+         "--network needs an http or https address such as https://network.satnogs.org, not "
+         "'https://network.satnogs.org/%zz'"},
         {{"fetch", "--norad", "5", "--jobs", "0"}, "--jobs needs a number from 1 to 64, not '0'"},
         {{"fetch", "--norad", "5", "--timeout", "0.5"},
          "--timeout needs a number from 1 to 3600, not '0.5'"},

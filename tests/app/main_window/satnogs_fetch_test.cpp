@@ -1,12 +1,14 @@
 // File > "Fetch from SatNOGS…" on the real window against the SatNOGS stand-in: the satellite
 // asked for once and remembered, the observations filed in the window's archive with their
-// station as the history window shows, and Cancel stopping between two observations with
-// nothing half-filed, the next fetch taking up the rest; Cancel during a long wait, a stalled
-// download or a hearing ends the fetch at once all the same.
+// station as the history window shows, a fetch that fails saying why on the status line, and
+// Cancel stopping between two observations with nothing half-filed, the next fetch taking up
+// the rest; Cancel during a long wait, a stalled download or a hearing ends the fetch at once
+// all the same.
 #include "app/history/history_window.h"
 #include "app/main_window/satnogs_fetch.h"
 #include "tests/main_window.h"
 #include "tests/satnogs/client/fetch_support.h"
+#include "tests/satnogs/client/write_lock.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -92,8 +94,8 @@ TEST_F(WindowFetchTest, FetchFilesTheObservationsAndTheHistoryShowsTheirStation)
 
     const auto first = fetchFromMenu();
     ASSERT_TRUE(first);
-    EXPECT_FALSE(first->stopped);
-    EXPECT_EQ(first->report.error, "");
+    EXPECT_FALSE(first->report.stopped);
+    EXPECT_FALSE(first->report.failure.failed()) << first->report.failure.message();
     EXPECT_EQ(first->report.heard, 2);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, "kestavo_cw", "kestavo_cw")
@@ -125,6 +127,48 @@ TEST_F(WindowFetchTest, FetchFilesTheObservationsAndTheHistoryShowsTheirStation)
     EXPECT_EQ(framesOf(1).size(), static_cast<std::size_t>(kBeaconLines.size()));
 }
 
+TEST_F(WindowFetchTest, AFetchThatFailsSaysWhyOnTheStatusLine) {
+    const QString list =
+        standin.url() + "/api/observations/?norad_cat_id=99999&transmitter_mode=CW";
+    const struct {
+        const char* what;
+        QJsonObject fault; // on the list; none when empty
+        bool locked;       // another program holds the archive locked
+        QString says;
+    } cases[] = {
+        {"the list refused",
+         {{"path", "/api/observations/"},
+          {"kind", "status"},
+          {"status", 404},
+          {"body", R"({"detail": "Not found."})"},
+          {"content_type", "application/json"}},
+         false,
+         "SatNOGS fetch failed: cannot list the observations: " + list + ": HTTP 404: Not found."},
+        {"the archive locked",
+         {},
+         true,
+         "SatNOGS fetch failed: cannot store lines in the archive " + archivePath() +
+             ": another program keeps the archive locked (database is locked)"},
+    };
+    ASSERT_TRUE(openArchive()) << "an archive made, empty";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin.reset();
+        serve(1, 20);
+        if (!c.fault.isEmpty())
+            standin.fault(c.fault);
+        std::optional<WriteLock> lock;
+        if (c.locked)
+            lock.emplace(archivePath());
+        const auto failed = fetchFromMenu();
+        lock.reset();
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(failed->report.stopped);
+        EXPECT_EQ(form->Text7->text().toStdString(), c.says.toStdString());
+        EXPECT_FALSE(kept(1));
+    }
+}
+
 TEST_F(WindowFetchTest, CancelStopsBetweenObservationsAndTheNextFetchTakesUpTheRest) {
     serve(1, 20);
     serve(2, 21);
@@ -135,7 +179,7 @@ TEST_F(WindowFetchTest, CancelStopsBetweenObservationsAndTheNextFetchTakesUpTheR
     form->satnogsFetch()->onFiled = [this](const QString&) { clickCancel(); };
     const auto stopped = fetchFromMenu();
     ASSERT_TRUE(stopped);
-    EXPECT_TRUE(stopped->stopped);
+    EXPECT_TRUE(stopped->report.stopped);
     EXPECT_TRUE(form->Text7->text().startsWith("SatNOGS fetch stopped:"))
         << form->Text7->text().toStdString();
     expectWhole(1);
@@ -151,7 +195,7 @@ TEST_F(WindowFetchTest, CancelStopsBetweenObservationsAndTheNextFetchTakesUpTheR
     standin.clearFaults();
     const auto rest = fetchFromMenu();
     ASSERT_TRUE(rest);
-    EXPECT_FALSE(rest->stopped);
+    EXPECT_FALSE(rest->report.stopped);
     EXPECT_EQ(rest->report.failed, 0);
     for (int id : {1, 2, 3})
         expectWhole(id);
@@ -273,7 +317,7 @@ TEST_P(WindowCancelTest, CancelEndsTheFetchAtOnceAndTheNextFetchTakesUpTheRest) 
         QTest::qWait(10);
     EXPECT_LT(stopping.elapsed(), kCancelBoundMs);
     ASSERT_TRUE(outcome);
-    EXPECT_TRUE(outcome->stopped);
+    EXPECT_TRUE(outcome->report.stopped);
     EXPECT_TRUE(form->Text7->text().startsWith("SatNOGS fetch stopped: 1 observations heard"))
         << form->Text7->text().toStdString();
     expectWhole(1);
@@ -290,8 +334,8 @@ TEST_P(WindowCancelTest, CancelEndsTheFetchAtOnceAndTheNextFetchTakesUpTheRest) 
     const qsizetype fetchedBefore = standin.requestsTo(secondMedia()).size();
     const auto rest = fetchFromMenu();
     ASSERT_TRUE(rest);
-    EXPECT_FALSE(rest->stopped);
-    EXPECT_EQ(rest->report.error, "");
+    EXPECT_FALSE(rest->report.stopped);
+    EXPECT_FALSE(rest->report.failure.failed()) << rest->report.failure.message();
     EXPECT_EQ(rest->report.alreadyHeard, 1);
     EXPECT_EQ(rest->report.heard, 1);
     EXPECT_EQ(rest->report.failed, 0);

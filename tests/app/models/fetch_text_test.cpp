@@ -32,9 +32,9 @@ TEST(FetchText, OutcomeDoneStoppedOrFailed) {
     f.report.failed = 1;
     EXPECT_EQ(fetchOutcomeText(f), "SatNOGS: 5 observations listed, 2 heard (9 new frames), 1 "
                                    "heard before, 1 without audio yet, 1 left to try again.");
-    f.report.error = "cannot list the observations: HTTP 500";
+    f.report.failure = {"cannot list", "the observations", "HTTP 500"};
     EXPECT_EQ(fetchOutcomeText(f), "SatNOGS fetch failed: cannot list the observations: HTTP 500");
-    f.stopped = true;
+    f.report.stopped = true;
     f.progress.heard = 1;
     f.progress.frames = 4;
     EXPECT_EQ(fetchOutcomeText(f), "SatNOGS fetch stopped: 1 observations heard, 4 new frames "

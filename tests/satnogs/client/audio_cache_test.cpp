@@ -1,5 +1,5 @@
-// The cache's file names, the checks that keep a bad download from being heard (an HTML
-// page, a file that is not Ogg, a damaged Ogg stream), and a fetch's failure said in one line.
+// The cache's file names, and the checks that keep a bad download from being heard (an HTML
+// page, a file that is not Ogg, a damaged Ogg stream).
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
 #include "satnogs/audio_cache.h"
@@ -74,20 +74,4 @@ TEST(OggProblem, OnlyWholeOggAudioPasses) {
             EXPECT_FALSE(problem.failed()) << c.name << ": " << problem.message();
         }
     }
-}
-
-TEST(FetchProblemText, EachFailureInTheWordsTheFetchAlwaysUsed) {
-    const struct {
-        kestavo::Failure failure;
-        const char* text;
-    } cases[] = {
-        {{"cannot create the folder", "/c/satnogs", "Not a directory"},
-         "cannot create the folder /c/satnogs: Not a directory"},
-        {{"cannot download", "http://m.example/a.ogg", "http://m.example/b.ogg: HTTP 404"},
-         "http://m.example/b.ogg: HTTP 404"},
-        {{"cannot fetch", "http://m.example/a.ogg", "the file served is not Ogg audio"},
-         "http://m.example/a.ogg: the file served is not Ogg audio"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(fetchProblemText(c.failure), c.text) << c.failure.what;
 }

@@ -45,8 +45,10 @@ TEST_F(FetchTest, AudioIsKeptUntilItsObservationIsFiledAndHeardFromTheCacheNextT
         const WriteLock lock(archivePath());
         const Result locked = fetch();
         EXPECT_EQ(locked.status, 1);
-        EXPECT_TRUE(locked.err.contains("cannot store lines in the archive"))
-            << locked.err.toStdString();
+        EXPECT_EQ(locked.err.toStdString(),
+                  "kestavo_satnogs: cannot store lines in the archive " +
+                      archivePath().toStdString() +
+                      ": another program keeps the archive locked (database is locked)\n");
     }
     EXPECT_FALSE(kept(1));
     EXPECT_EQ(cache().entryList({"*.ogg*"}, QDir::Files), QStringList{kAudioName})

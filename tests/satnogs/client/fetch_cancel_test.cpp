@@ -58,7 +58,7 @@ TEST_F(FetchTest, ACancelEndsTheWaitForTheHourlyRateAndCountsNothing) {
     EXPECT_TRUE(notices[0].starts_with("keeping within the Network's hourly rate: waiting"))
         << notices[0];
     EXPECT_TRUE(report.stopped);
-    EXPECT_EQ(report.error, "");
+    EXPECT_FALSE(report.failure.failed()) << report.failure.message();
     EXPECT_EQ(report.listed, 0);
     EXPECT_TRUE(standin.requestsTo("/api/observations/").isEmpty());
     std::ifstream in(budget);

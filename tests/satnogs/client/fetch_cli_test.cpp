@@ -175,8 +175,10 @@ TEST_F(FetchTest, AKeyIsNeverSentInTheClearToAnotherHost) {
                    {"fetch", "--norad", QString::number(kNorad), "--network", "http://192.0.2.1:9/",
                     "--archive", archivePath(), "--timeout", "5"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains("an API key goes only over https (or to this machine)"))
-        << r.err.toStdString();
+    EXPECT_EQ(r.err, "kestavo_satnogs: cannot list the observations: "
+                     "http://192.0.2.1:9/api/observations/?norad_cat_id=99999&transmitter_mode=CW: "
+                     "not asked: an API key goes only over https (or to this machine), and this "
+                     "address is plain http\n");
     EXPECT_FALSE(r.err.contains("a-key-4242"));
     EXPECT_FALSE(r.out.contains("a-key-4242"));
 }

@@ -1,8 +1,10 @@
 // kestavo_satnogs fetch when the Network or a media host misbehaves: pages followed only by
 // the Link header and only on the Network's own host, a throttle waited out, a server error
-// tried again, a stall given up with a message, no server at all, a list that is not JSON,
-// and audio that is cut short, is a web page or is damaged: never heard, fetched again next
-// time; so is audio in the cache that cannot be heard.
+// tried again, and each list that cannot be read said in one whole line (a stall given up, a
+// list that is not JSON, a refusal, a redirect, a throttle that never lets up, no server at
+// all); audio that is cut short, is a web page or is damaged never heard, fetched again next
+// time; so is audio in the cache that cannot be heard; and each audio that cannot be fetched
+// said in one whole line, at the address it failed at.
 #include "tests/audio/unreadable_recordings.h"
 #include "tests/satnogs/client/fetch_support.h"
 
@@ -97,17 +99,25 @@ TEST_F(FetchTest, AThrottleIsWaitedOutAndAServerErrorTriedAgain) {
 TEST_F(FetchTest, ListFailuresEndTheRunWithOneLine) {
     standin.observations(manyWithoutAudio());
     const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(standin.refusedPort());
+    const QString list = "/api/observations/?norad_cat_id=99999&transmitter_mode=CW";
+    const QString asked = standin.url() + list;
     const struct {
         const char* what;
         QJsonObject fault; // none when empty
         QStringList args;
-        const char* says;
+        QString says; // after "cannot list the observations: "
+        int waits;    // lines said before it, each a wait
     } cases[] = {
         {"stall",
          {{"path", "/api/observations/"}, {"kind", "stall"}, {"seconds", 8}},
          {"--timeout", "1"},
-         "no answer for 1 s (tried 3 times)"},
-        {"malformed", listFault("malformed_json"), {}, "the observation list is not JSON"},
+         asked + ": no answer for 1 s (tried 3 times)",
+         2},
+        {"malformed",
+         listFault("malformed_json"),
+         {},
+         "the observation list is not JSON (unterminated string at byte 37)",
+         0},
         {"not found",
          {{"path", "/api/observations/"},
           {"kind", "status"},
@@ -115,8 +125,19 @@ TEST_F(FetchTest, ListFailuresEndTheRunWithOneLine) {
           {"body", R"({"detail": "Not found."})"},
           {"content_type", "application/json"}},
          {},
-         "HTTP 404: Not found."},
-        {"refused", {}, {"--network", refused}, "Connection refused"},
+         asked + ": HTTP 404: Not found.",
+         0},
+        {"a redirect",
+         {{"path", "/api/observations/"}, {"kind", "status"}, {"status", 302}},
+         {},
+         asked + ": HTTP 302, a redirect not followed",
+         0},
+        {"throttled throughout",
+         {{"path", "/api/observations/"}, {"kind", "throttle"}, {"retry_after", 0}},
+         {},
+         asked + ": still throttled (HTTP 429) after waiting 5 times",
+         5},
+        {"refused", {}, {"--network", refused}, refused + list + ": Connection refused", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,12 +147,11 @@ TEST_F(FetchTest, ListFailuresEndTheRunWithOneLine) {
         const Result r = fetch(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        // The run ends with one line; a stall has said before it what it was waiting for.
-        const QString last = r.err.section('\n', -2, -2);
-        EXPECT_TRUE(last.startsWith("kestavo_satnogs: cannot list the observations: "))
-            << r.err.toStdString();
-        EXPECT_TRUE(last.contains(c.says)) << r.err.toStdString();
-        EXPECT_EQ(r.err.count('\n'), QString(c.what) == "stall" ? 3 : 1) << r.err.toStdString();
+        // The run ends with one line; a stall or a throttle has said before it what it was
+        // waiting for.
+        EXPECT_EQ(r.err.section('\n', -2, -2).toStdString(),
+                  ("kestavo_satnogs: cannot list the observations: " + c.says).toStdString());
+        EXPECT_EQ(r.err.count('\n'), c.waits + 1) << r.err.toStdString();
         EXPECT_FALSE(kept(1));
     }
 }
@@ -208,41 +228,65 @@ TEST_F(FetchTest, CachedAudioThatCannotBeHeardIsFetchedAgainNextTime) {
 
 TEST_F(FetchTest, AudioThatCannotBeFetchedIsSaidInOneExactLine) {
     const QString address = standin.url() + "/media/" + audioPath(1, 10);
+    const QString part =
+        dir.filePath("cache/kestavo_cw/satnogs/" + QFileInfo(audioPath(1, 10)).fileName()) +
+        ".part";
     const QString said = "kestavo_satnogs: observation 1 (2025-12-10T07:03:55Z, station 42 "
                          "QZ9QZ-home): cannot fetch its audio: ";
     const QString again = "; it will be tried again on the next run\n";
+    // What stands in the way of the download, in the cache.
+    enum class InTheWay { Nothing, FileForTheFolder, FolderForThePart };
     const struct {
         const char* what;
         QJsonObject fault; // on the audio; none when empty
-        bool blockCache;   // a file stands where the cache folder should be made
+        QString link;      // the observation's audio; the served file when empty
+        InTheWay inTheWay;
         QString reason;
     } cases[] = {
         {"a web page",
          {{"kind", "html"}},
-         false,
+         {},
+         InTheWay::Nothing,
          address + ": an HTML page was served in place of the audio"},
         {"cut short",
          {{"kind", "truncate"}, {"keep", 1000}},
-         false,
+         {},
+         InTheWay::Nothing,
          address + QStringLiteral(": the answer was cut short (1000 of %1 bytes)")
                        .arg(beaconOgg().size())},
+        // Said at the address it failed at, where the link's redirect led.
+        {"a redirect to nothing",
+         {},
+         "/archive/download/" + audioPath(1, 10),
+         InTheWay::Nothing,
+         standin.url() + "/media/archive/" + audioPath(1, 10) + ": HTTP 404"},
         {"no cache folder",
          {},
-         true,
+         {},
+         InTheWay::FileForTheFolder,
          "cannot create the folder " + dir.filePath("cache/kestavo_cw/satnogs") +
              ": Not a directory"},
+        {"no download file",
+         {},
+         {},
+         InTheWay::FolderForThePart,
+         "cannot write " + part + ": Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         standin.reset();
         QFile::remove(archivePath());
         QDir(dir.filePath("cache")).removeRecursively();
-        if (c.blockCache) {
+        if (c.inTheWay == InTheWay::FileForTheFolder) {
             ASSERT_TRUE(QDir().mkpath(dir.filePath("cache")));
             QFile blocker(dir.filePath("cache/kestavo_cw"));
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        } else if (c.inTheWay == InTheWay::FolderForThePart) {
+            ASSERT_TRUE(QDir().mkpath(part));
         }
-        serve(1, 10);
+        standin.media(audioPath(1, 10), beaconOgg());
+        standin.observations(
+            {observation(1, 10, c.link.isEmpty() ? "/media/" + audioPath(1, 10) : c.link)});
         if (!c.fault.isEmpty()) {
             QJsonObject fault = c.fault;
             fault["path"] = "/media/" + audioPath(1, 10);

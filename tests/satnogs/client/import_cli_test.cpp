@@ -115,8 +115,11 @@ TEST_F(DbTest, TheKeyIsNeverSentInTheClearToAnotherHost) {
     const Result r = run({"import", "--norad", QString::number(kDbNorad), "--db",
                           "http://192.0.2.1:9/", "--archive", archivePath()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains("an API key goes only over https (or to this machine)"))
-        << r.err.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("kestavo_satnogs: cannot read the telemetry list: "
+                                    "http://192.0.2.1:9/api/telemetry/?satellite=%1: not asked: "
+                                    "an API key goes only over https (or to this machine), and "
+                                    "this address is plain http\n")
+                         .arg(kDbNorad));
     EXPECT_FALSE(r.err.contains("a-db-key-4242"));
     EXPECT_EQ(r.out, "");
 }

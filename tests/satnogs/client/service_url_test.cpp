@@ -1,11 +1,52 @@
-// Addresses on a SatNOGS service: where an API key may go.
+// Addresses on a SatNOGS service: the roots taken, from an option or the environment, and
+// where an API key may go.
+#include "satnogs/fetch_stop.h"
 #include "satnogs/service_url.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
 
 using kestavo::satnogs::keyMayGoTo;
+using kestavo::satnogs::networkRootFromEnvironment;
+using kestavo::satnogs::serviceRoot;
+
+// Addresses a service's root may not be: each would send the requests, or a user's name and
+// password, somewhere the operator did not mean.
+const char* const kNoRoots[] = {
+    "",
+    "network.satnogs.org",            // no scheme
+    "ftp://network.satnogs.org",      // not http
+    "http:///api/",                   // no host
+    "https://me@network.satnogs.org", // a user
+    "https://me:pw@network.satnogs.org",
+    "https://network.satnogs.org/?x=1", // a query
+    "https://network.satnogs.org/#top", // a fragment
+    "https://network.satnogs.org/%zz",  // a malformed escape
+    "https://network satnogs.org/",
+};
+
+TEST(ServiceUrl, ARootIsAnHttpOrHttpsAddressWithAHostAndNothingAfterItsPath) {
+    for (const char* root : {"https://network.satnogs.org", "http://127.0.0.1:8000/",
+                             "https://mirror.example/satnogs/"})
+        EXPECT_EQ(serviceRoot(QString::fromLatin1(root)), QUrl(QString::fromLatin1(root))) << root;
+    for (const char* text : kNoRoots)
+        EXPECT_FALSE(serviceRoot(QString::fromLatin1(text))) << text;
+}
+
+TEST(ServiceUrl, TheEnvironmentsNetworkIsTakenAsAnOptionsElseTheNetworkItself) {
+    const QUrl network(QStringLiteral("https://network.satnogs.org"));
+    ::unsetenv("KESTAVO_SATNOGS_NETWORK");
+    EXPECT_EQ(networkRootFromEnvironment(), network);
+    ::setenv("KESTAVO_SATNOGS_NETWORK", "http://127.0.0.1:8000", 1);
+    EXPECT_EQ(networkRootFromEnvironment(), QUrl(QStringLiteral("http://127.0.0.1:8000")));
+    for (const char* text : kNoRoots) {
+        ::setenv("KESTAVO_SATNOGS_NETWORK", text, 1);
+        EXPECT_EQ(networkRootFromEnvironment(), network) << text;
+    }
+    ::unsetenv("KESTAVO_SATNOGS_NETWORK");
+}
 
 TEST(ServiceUrl, AKeyGoesOnlyOverHttpsOrToThisMachine) {
     const struct {

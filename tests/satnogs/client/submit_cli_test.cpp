@@ -169,8 +169,13 @@ TEST_F(DbTest, AFailingServerIsTriedAgainThenTheRestIsLeftForTheNextRun) {
                    {"times", 3}});
     const Result r = run(submitArgs(station()));
     EXPECT_EQ(r.status, 4) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("2 frames due: 0 sent, 0 refused, 2 left for the next run"))
-        << r.out.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "2025-12-20T07:04:00.250Z AS2 00 01 2A 0 0123 8F 0: not sent: " +
+                                       standin.url().toStdString() +
+                                       "/api/telemetry/: HTTP 500 (tried 3 times); it and 1 more "
+                                       "are left for the next run\n"
+                                       "2 frames due: 0 sent, 0 refused, 2 left for the next run; "
+                                       "0 heard at an estimated time only and 0 heard in SatNOGS "
+                                       "observations not sent\n");
     EXPECT_TRUE(r.err.contains("HTTP 500; trying again")) << r.err.toStdString();
     EXPECT_EQ(standin.requests().size(), 3) << "tried three times, the next frame not at all";
 
