@@ -2,7 +2,7 @@
 // text, one per line, for kestavo_decode or the window's input box.
 
 #include "archive/archive_path.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "audio/listener.h"
 #include "audio/live_capture.h"
 #include "audio/recording_hearing.h"
