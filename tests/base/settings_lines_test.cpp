@@ -1,6 +1,6 @@
 // The lines the settings files are read in: where a line ends, and what a line of a file in
 // sections holds.
-#include "app/models/settings_lines.h"
+#include "base/ini/settings_lines.h"
 
 #include <QString>
 #include <gtest/gtest.h>
