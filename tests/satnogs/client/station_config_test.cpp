@@ -1,5 +1,6 @@
 // satnogs.ini read line by line: what each way of writing a line gives, and the line a
-// refused file is refused at.
+// refused file is refused at. Every file read before the shared line reader reads the same;
+// a heading with blanks within its brackets is accepted now.
 #include "satnogs/station_config.h"
 
 #include <QFile>
@@ -50,7 +51,7 @@ std::string readAs(const QByteArray& text) {
 
 } // namespace
 
-TEST(StationConfig, EachWayOfWritingALineReadsAsItAlwaysHas) {
+TEST(StationConfig, EachWayOfWritingALineGivesItsSettingOrTheLineItIsRefusedAt) {
     struct Case {
         QByteArray text;
         std::string read;
@@ -71,7 +72,8 @@ TEST(StationConfig, EachWayOfWritingALineReadsAsItAlwaysHas) {
         {"callsign = A\rlatitude = 5\n", "callsign=A\\rlatitude = 5 latitude=- longitude=- token="},
         {"# a note\rcallsign = A\n", "callsign= latitude=- longitude=- token="},
         {"callsign = A\r\r\nlatitude = 2\n", "callsign=A latitude=2 longitude=- token="},
-        {"[ satnogs ]\ncallsign = A\n", "satnogs.ini line 1: not a setting (name = value)"},
+        {"[ satnogs ]\ncallsign = A\n", "callsign=A latitude=- longitude=- token="},
+        {"[\tSATNOGS ]\ncallsign = A\n", "callsign=A latitude=- longitude=- token="},
         {"[other]\n", "satnogs.ini line 1: not a setting (name = value)"},
         {"[satnogs\n", "satnogs.ini line 1: not a setting (name = value)"},
         {"[satnogs] # mine\n", "satnogs.ini line 1: not a setting (name = value)"},
