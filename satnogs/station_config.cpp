@@ -53,8 +53,8 @@ Failure readStationConfig(const std::string& path, StationConfig& out) {
             continue;
         QStringView key = line.name;
         if (line.kind != IniLine::Kind::Entry) {
-            // Any other heading, closed or not, is refused as the line it is: as the setting
-            // its "=" names ("[a = b" names "[a"), or as no setting.
+            // A line without "=" is no setting; a heading other than [satnogs], closed or
+            // not, is refused as the setting its "=" names ("[a = b" names "[a").
             const qsizetype eq = line.text.indexOf(u'=');
             if (eq < 0)
                 return {{}, at, "not a setting (name = value)"};
