@@ -1,7 +1,7 @@
 #include "app/main_window/form1.h"
 #include "app/models/app_config.h"
-#include "audio/live_capture.h"
-#include "audio/sound/sound_server_exit.h"
+#include "audio/live/live_capture.h"
+#include "audio/live/sound_server_exit.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 #include "archive/archive_state.h"
 #include "archive/observation_records.h"
 #include "archive/telemetry_archive.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 
 namespace kestavo::archive {
 

@@ -1,7 +1,7 @@
 // A recording's start time, from the most trusted source that has one.
 #include "heard/recording_time.h"
 
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "audio/sound/recording_metadata.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // Draws the program's emblem, the same drawing as the window icon, as the icons a desktop
 // shows: OUTDIR/<size>x<size>/apps/NAME.png for each size given.
-#include "app/app_icon.h"
+#include "app/emblem/app_icon.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // caller fetches the next ones; the results come back in the order they are done.
 #pragma once
 
-#include "audio/recording_hearing.h"
+#include "audio/recording/recording_hearing.h"
 
 #include <atomic>
 #include <condition_variable>

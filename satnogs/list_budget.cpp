@@ -2,7 +2,7 @@
 #include "satnogs/list_budget.h"
 
 #include "archive/archive_path.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Reading the Network's observation list.
 #include "satnogs/observation_list.h"
 
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "satnogs/service_url.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // Addresses on a SatNOGS service.
 #include "satnogs/service_url.h"
 
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 
 #include <QHostAddress>
 

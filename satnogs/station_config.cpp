@@ -2,6 +2,7 @@
 #include "satnogs/station_config.h"
 
 #include "archive/archive_path.h"
+#include "base/ini/settings_lines.h"
 
 #include <QFile>
 #include <QString>
@@ -40,18 +41,27 @@ Failure readStationConfig(const std::string& path, StationConfig& out) {
     if (!file.open(QIODevice::ReadOnly))
         return {"cannot read", path, file.errorString().toStdString()};
     int number = 0;
+    // Lines end at LF alone, as they always have here: a lone CR stays in the line it is in.
     while (!file.atEnd()) {
         ++number;
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QString text = QString::fromUtf8(file.readLine());
+        const IniLine line = readIniLine(text);
         const std::string at = path + " line " + std::to_string(number);
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';') ||
-            line.compare("[satnogs]", Qt::CaseInsensitive) == 0)
+        if (line.kind == IniLine::Kind::Nothing ||
+            (line.kind == IniLine::Kind::Section &&
+             line.name.compare(u"satnogs", Qt::CaseInsensitive) == 0))
             continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            return {{}, at, "not a setting (name = value)"};
-        const QString name = line.left(eq).trimmed().toLower();
-        const QString value = line.mid(eq + 1).trimmed();
+        QStringView key = line.name;
+        if (line.kind != IniLine::Kind::Entry) {
+            // A line without "=" is no setting; a heading other than [satnogs], closed or
+            // not, is refused as the setting its "=" names ("[a = b" names "[a").
+            const qsizetype eq = line.text.indexOf(u'=');
+            if (eq < 0)
+                return {{}, at, "not a setting (name = value)"};
+            key = line.text.first(eq).trimmed();
+        }
+        const QString name = key.toString().toLower();
+        const QString value = line.value.toString();
         if (name == "callsign") {
             out.callsign = value.toStdString();
         } else if (name == "latitude" || name == "longitude") {

@@ -24,11 +24,12 @@ struct StationConfig {
 std::string defaultConfigPath();
 
 /// Reads `path`: lines "name = value" (callsign, latitude, longitude, token), blank lines,
-/// comments starting with '#' or ';' and a "[satnogs]" heading. A missing file gives empty
-/// settings. A failure, never quoting the key, for a file that cannot be read ("cannot read"
-/// it), a line that is none of these or a value out of range (the file's line and what is
-/// wrong with it), or a file holding a key that its group or others may read (the file and
-/// its mode, the reason how to make it its owner's alone; `out` is left empty).
+/// comments starting with '#' or ';' and a "[satnogs]" heading (in any case, blanks allowed
+/// within its brackets), each line ended by LF alone. A missing file gives empty settings. A
+/// failure, never quoting the key, for a file that cannot be read ("cannot read" it), a line
+/// that is none of these or a value out of range (the file's line and what is wrong with it),
+/// or a file holding a key that its group or others may read (the file and its mode, the
+/// reason how to make it its owner's alone; `out` is left empty).
 Failure readStationConfig(const std::string& path, StationConfig& out);
 
 } // namespace kestavo::satnogs

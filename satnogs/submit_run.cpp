@@ -1,7 +1,7 @@
 // The submission: the frames due read from the archive, each POSTed and its answer kept.
 #include "satnogs/submit_run.h"
 
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "satnogs/telemetry_upload.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // The import: the list read page by page, each page's beacon lines filed as it comes.
 #include "satnogs/telemetry_import.h"
 
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "decode/frame_decoder.h"
 #include "decode/line_diagnosis.h"
 #include "satnogs/observation_list.h"

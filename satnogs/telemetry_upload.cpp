@@ -1,7 +1,7 @@
 // Writing a frame's upload form.
 #include "satnogs/telemetry_upload.h"
 
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "satnogs/service_url.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "archive/history/history_import.h"
 #include "archive/history/history_rows.h"
 #include "archive/telemetry_archive.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "tools/cli/cli_options.h"
 #include "tools/cli/option_values.h"
 #include "tools/cli/standard_output.h"

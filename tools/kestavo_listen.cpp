@@ -2,12 +2,12 @@
 // text, one per line, for kestavo_decode or the window's input box.
 
 #include "archive/archive_path.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "audio/listener.h"
-#include "audio/live_capture.h"
-#include "audio/recording_hearing.h"
+#include "audio/live/live_capture.h"
+#include "audio/live/sound_server_exit.h"
+#include "audio/recording/recording_hearing.h"
 #include "audio/sound/audio_file.h"
-#include "audio/sound/sound_server_exit.h"
 #include "heard/listen_store.h"
 #include "tools/cli/cli_options.h"
 #include "tools/cli/option_values.h"

@@ -1,6 +1,6 @@
 #include "tools/listen_live.h"
 
-#include "audio/live_capture.h"
+#include "audio/live/live_capture.h"
 #include "tools/cli/exit_status.h"
 #include "tools/cli/standard_output.h"
 

@@ -1,6 +1,6 @@
 // kestavo_satnogs submit: the beacon frames the operator's own station heard, sent to
 // SatNOGS DB under its callsign and position, each once.
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "satnogs/submit_run.h"
 #include "tools/cli/cli_options.h"
 #include "tools/cli/exit_status.h"

@@ -6,7 +6,7 @@
 #include "app/history/history_chart.h"
 #include "app/history/history_csv.h"
 #include "app/models/heard_by.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "panel/table/channel_table.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "app/listen/waterfall_view.h"
 #include "app/models/user_settings.h"
-#include "archive/utc_time.h"
-#include "audio/live_capture.h"
+#include "archive/time/utc_time.h"
+#include "audio/live/live_capture.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "app/main_window/form1.h"
 
-#include "app/app_icon.h"
+#include "app/emblem/app_icon.h"
 #include "app/history/history_window.h"
 #include "app/main_window/group_frame.h"
 #include "app/main_window/heard_lines.h"

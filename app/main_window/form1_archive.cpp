@@ -7,7 +7,7 @@
 #include "app/main_window/recording_import.h"
 
 #include "archive/archive_path.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "heard/line_sources.h"
 #include "heard/recording_time.h"
 

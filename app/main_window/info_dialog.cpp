@@ -1,6 +1,6 @@
 #include "app/main_window/info_dialog.h"
 
-#include "app/app_icon.h"
+#include "app/emblem/app_icon.h"
 #include "app/main_window/form_layout.h"
 #include "app/main_window/group_frame.h"
 #include "panel/widget_look.h"

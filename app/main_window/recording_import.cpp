@@ -2,7 +2,7 @@
 
 #include "app/main_window/heard_lines.h"
 
-#include "audio/recording_hearing.h"
+#include "audio/recording/recording_hearing.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/models/app_config.h"
 
-#include "app/models/settings_lines.h"
+#include "base/ini/settings_lines.h"
 
 #include <QDir>
 #include <QFile>

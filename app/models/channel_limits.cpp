@@ -5,7 +5,7 @@
 #include "app/models/channel_limits.h"
 
 #include "app/models/app_config.h"
-#include "app/models/settings_lines.h"
+#include "base/ini/settings_lines.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "app/models/heard_by.h"
 
 #include "archive/observation_records.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 
 #include <charconv>
 

@@ -3,7 +3,7 @@
 #include "archive/history/history_import.h"
 
 #include "archive/line_encoding.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 // time the frame was first heard in front and the line as heard at the end.
 #include "archive/history/history_rows.h"
 
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "panel/table/channel_table.h"
 #include "panel/table/row_cells.h"
 

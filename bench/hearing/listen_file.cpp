@@ -1,7 +1,7 @@
 // Our decoder on a recording.
 #include "bench/hearing/listen_file.h"
 
-#include "audio/recording_hearing.h"
+#include "audio/recording/recording_hearing.h"
 #include "bench/hearing/parallel_jobs.h"
 
 namespace kestavo::bench {

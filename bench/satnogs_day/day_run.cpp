@@ -2,7 +2,7 @@
 #include "bench/satnogs_day/day_run.h"
 
 #include "archive/telemetry_archive.h"
-#include "audio/recording_hearing.h"
+#include "audio/recording/recording_hearing.h"
 #include "bench/hearing/parallel_jobs.h"
 #include "bench/satnogs_day/observation_data.h"
 #include "decode/frame_decoder.h"

@@ -1,7 +1,7 @@
 // Tests of hearing a whole recording again with other stations set aside: a stronger
 // station beside the beacon no longer costs the beacon's first lines, a recording with one
 // station is read once, and a reading that fails or is cancelled loses nothing it should not.
-#include "audio/recording_hearing.h"
+#include "audio/recording/recording_hearing.h"
 #include "audio/synth/receiver_zoo.h"
 
 #include <gtest/gtest.h>

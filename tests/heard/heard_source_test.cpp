@@ -1,7 +1,7 @@
 // Heard lines as archive lines, the one way the window and kestavo_listen --store file them:
 // a recording's lines at its start plus their offsets under the file's own name, a live
 // input's at the clock when listening started plus their offsets.
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "heard/line_sources.h"
 
 #include <gtest/gtest.h>

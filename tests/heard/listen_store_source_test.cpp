@@ -1,7 +1,7 @@
 // The listen store's sources: a recording that cannot be read is a failure that names it and
 // leaves the lines going to the source that was there before.
 #include "archive/telemetry_archive.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "heard/listen_store.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // A recording's start time from each source it can come from: a SatNOGS file name, the
 // file's own metadata, the operator, and the file's modification time (approximate).
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "heard/recording_time.h"
 
 #include <QTemporaryDir>

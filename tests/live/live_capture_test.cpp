@@ -1,7 +1,7 @@
 // Live capture from a private sound server (tests/live/with_pulse.sh runs this program): the
 // test input is listed, a tone played into the server's sink shows in the level and the
 // spectrum, and a server that stops ends the capture with a message.
-#include "audio/live_capture.h"
+#include "audio/live/live_capture.h"
 #include "tests/live/test_server.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // kestavo_listen --store: the heard lines go to the archive with their times, the printed
 // output stays as it was, and a recording read twice is stored once.
 #include "archive/telemetry_archive.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
 #include "tests/archive/archive_support.h"

@@ -1,6 +1,6 @@
 #include "tools/cli/option_values.h"
 
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 
 #include <charconv>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "app/history/history_csv.h"
 #include "app/models/chart_decimation.h"
 #include "app/models/history_range.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "tests/archive/archive_support.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "app/history/history_chart.h"
 #include "app/history/history_csv.h"
 #include "app/history/history_window.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "panel/table/channel_table.h"
 #include "tests/app/history/history_window_fixture.h"
 #include "tests/app/save_dialog.h"

@@ -7,7 +7,7 @@
 #include "app/main_window/heard_archive.h"
 #include "app/main_window/recording_import.h"
 #include "archive/telemetry_archive.h"
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "audio/synth/beacon_synth.h"
 #include "audio/synth/recording_writer.h"
 #include "heard/line_sources.h"

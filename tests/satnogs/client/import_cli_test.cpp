@@ -3,7 +3,7 @@
 // skipped, a second import adding nothing; no key or a wrong one said in one line, and an
 // archive that cannot be written in its own words; a throttle waited out; the key never
 // leaving the database's host nor showing anywhere.
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "satnogs/telemetry_upload.h"
 #include "tests/satnogs/client/db_support.h"
 #include "tests/satnogs/client/write_lock.h"

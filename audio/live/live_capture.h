@@ -3,7 +3,7 @@
 #pragma once
 
 #include "audio/listener.h"
-#include "audio/sound/waterfall_row.h"
+#include "audio/live/waterfall_row.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,5 @@
 // Hearing a recording once, and again with other stations set aside when it held any.
-#include "audio/recording_hearing.h"
+#include "audio/recording/recording_hearing.h"
 
 #include "audio/tone/other_stations.h"
 

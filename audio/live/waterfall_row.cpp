@@ -1,5 +1,5 @@
 // The live waterfall's spectrum row.
-#include "audio/sound/waterfall_row.h"
+#include "audio/live/waterfall_row.h"
 
 #include "audio/dsp/hann_window.h"
 

@@ -1,8 +1,8 @@
 // Capturing a sound input on a thread of its own and hearing it there.
-#include "audio/live_capture.h"
+#include "audio/live/live_capture.h"
 
+#include "audio/live/sound_server_exit.h"
 #include "audio/live_hearing.h"
-#include "audio/sound/sound_server_exit.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

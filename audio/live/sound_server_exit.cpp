@@ -1,5 +1,5 @@
 // Ending a program that has used the sound server.
-#include "audio/sound/sound_server_exit.h"
+#include "audio/live/sound_server_exit.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Calendar arithmetic for UTC times (proleptic Gregorian calendar, no leap seconds).
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 
 #include <chrono>
 #include <cstdio>

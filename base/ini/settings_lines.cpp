@@ -1,4 +1,4 @@
-#include "app/models/settings_lines.h"
+#include "base/ini/settings_lines.h"
 
 namespace kestavo {
 
