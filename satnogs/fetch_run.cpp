@@ -2,7 +2,7 @@
 // ones are heard, and file each as its hearing ends.
 #include "satnogs/fetch_run.h"
 
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "heard/line_sources.h"
 #include "satnogs/audio_cache.h"
 #include "satnogs/cancel_flag.h"

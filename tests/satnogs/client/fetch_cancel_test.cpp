@@ -2,7 +2,7 @@
 // Network's hourly rate begins (the hour's requests used up by earlier runs), it ends the run
 // at once with nothing sent and nothing counted, and the next run, the hour past, does the
 // work. (The window's Cancel during downloads, throttles and hearings is tested on the window.)
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "satnogs/fetch_run.h"
 #include "satnogs/list_budget.h"
 #include "tests/satnogs/client/fetch_support.h"

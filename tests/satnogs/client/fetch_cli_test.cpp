@@ -3,7 +3,7 @@
 // second run doing nothing, an observation without audio taken up once it has some, a
 // killed run finished by the next with nothing filed twice, Ctrl+C ending a run at once as
 // the signal always has, and the key kept to the Network.
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "tests/satnogs/client/fetch_support.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // reads fewer pages, an observation left unfinished (no audio yet, audio that could not be
 // fetched) keeps the list from being settled past it until it is heard, observations of the
 // last day are read again, and each filter has a settled span of its own.
-#include "archive/utc_time.h"
+#include "archive/time/utc_time.h"
 #include "tests/satnogs/client/fetch_support.h"
 
 using namespace kestavo;
