@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (!parsed.error.empty())
-        return usageError(parsed.error);
+    if (parsed.failure.failed())
+        return usageError(parsed.failure.message());
     if (files.empty())
         files.emplace_back("-");
 

@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (!parsed.error.empty())
-        return usageError(parsed.error);
+    if (parsed.failure.failed())
+        return usageError(parsed.failure.message());
     if (channel) {
         const auto kind = archive::kindOfGroup(*groupOf(*channel));
         if (query.kind && *query.kind != kind) {

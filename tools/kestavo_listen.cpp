@@ -246,8 +246,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (!parsed.error.empty())
-        return usageError(parsed.error);
+    if (parsed.failure.failed())
+        return usageError(parsed.failure.message());
     if (listDevices)
         kestavo::audio::exitAfterSoundServer(kestavo::listInputDevices());
     if (!store && (!archivePath.empty() || storing.start))

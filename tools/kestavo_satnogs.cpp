@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (!parsed.error.empty())
-        return usageError(parsed.error);
+    if (parsed.failure.failed())
+        return usageError(parsed.failure.message());
     if (!fetch)
         return usageError("no command given (fetch, submit or import)");
     if (const std::string e = lackOrClash("fetch", settings.filter.noradId, settings.filter.sinceMs,

@@ -116,8 +116,8 @@ int importCommand(int argc, char** argv) {
             break;
         }
     }
-    if (!parsed.error.empty())
-        return usageError(parsed.error);
+    if (parsed.failure.failed())
+        return usageError(parsed.failure.message());
     if (const std::string e =
             lackOrClash("import", settings.noradId, settings.sinceMs, settings.untilMs);
         !e.empty())

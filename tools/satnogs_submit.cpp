@@ -146,8 +146,8 @@ int submitCommand(int argc, char** argv) {
             break;
         }
     }
-    if (!parsed.error.empty())
-        return usageError(parsed.error);
+    if (parsed.failure.failed())
+        return usageError(parsed.failure.message());
     if (const std::string e = lackOrClash("submit", settings.noradId, since, until); !e.empty())
         return usageError(e);
     settings.sinceMs = since.value_or(settings.sinceMs);

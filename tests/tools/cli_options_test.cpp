@@ -29,7 +29,7 @@ std::vector<std::string> readAll(const std::vector<const char*>& words, std::str
         got.push_back(arg.id == kOperand ? std::string(arg.value)
                                          : std::to_string(arg.id) + ":" + std::string(arg.value));
     }
-    error = parsed.error;
+    error = parsed.failure.message();
     return got;
 }
 

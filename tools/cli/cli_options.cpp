@@ -38,7 +38,7 @@ Parsed parse(int argc, const char* const* argv, std::span<const Option> options)
                 parsed.args.push_back({option->id, option->name, argv[++i]});
                 continue;
             }
-            parsed.error = std::string(option->name) + " needs a value";
+            parsed.failure.reason = std::string(option->name) + " needs a value";
             return parsed;
         }
         // "--name=VALUE", for an option that takes a value only.
@@ -49,7 +49,7 @@ Parsed parse(int argc, const char* const* argv, std::span<const Option> options)
             parsed.args.push_back({option->id, option->name, word.substr(equals + 1)});
             continue;
         }
-        parsed.error = "unknown option '" + std::string(word) + "'";
+        parsed.failure.reason = "unknown option '" + std::string(word) + "'";
         return parsed;
     }
     return parsed;

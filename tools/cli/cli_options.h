@@ -1,6 +1,7 @@
 // The command lines' options: argv read against a program's table of the options it knows.
 #pragma once
 
+#include "base/failure.h"
 #include "tools/cli/exit_status.h"
 
 #include <span>
@@ -33,7 +34,9 @@ struct Arg {
 /// The words read, in command-line order, up to the first one that is wrong.
 struct Parsed {
     std::vector<Arg> args;
-    std::string error; ///< "--format needs a value", "unknown option '-x'"; empty when none
+    /// The first word that is wrong, its reason whole ("--format needs a value", "unknown
+    /// option '-x'"); none when every word was read.
+    Failure failure;
 };
 
 /// Reads argv[1] to argv[argc - 1] against `options`: an option that takes a value takes it
