@@ -72,9 +72,8 @@ int listenLive(const LiveRun& run, const std::function<void(const audio::HeardLi
         QCoreApplication::quit();
     };
     audio::LiveCapture capture(&receiver, callbacks, run.hints);
-    QString why;
-    if (!capture.start(input->id, &why))
-        return fail(why);
+    if (const Failure f = capture.start(input->id); f.failed())
+        return fail(QString::fromStdString(f.message()));
     if (run.started)
         run.started(input->name);
 

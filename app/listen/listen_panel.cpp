@@ -93,11 +93,10 @@ bool ListenPanel::startListening() {
         return false;
     }
     const QByteArray id = inputs->currentData().toByteArray();
-    QString why;
     input_ = inputs->currentText();
     source_ = heard::HeardSource::live(archive::nowUtcMs(), input_.toStdString());
-    if (!capture_->start(id, &why)) {
-        message->setText(why);
+    if (const Failure f = capture_->start(id); f.failed()) {
+        message->setText(QString::fromStdString(f.message()));
         updateButtons();
         return false;
     }

@@ -268,7 +268,7 @@ LiveCapture::~LiveCapture() {
     delete w->context;
 }
 
-bool LiveCapture::start(const QByteArray& deviceId, QString* error) {
+Failure LiveCapture::start(const QByteArray& deviceId) {
     Worker* w = worker_.get();
     bool ok = false;
     QString why;
@@ -280,9 +280,10 @@ bool LiveCapture::start(const QByteArray& deviceId, QString* error) {
             ok = w->open(deviceId, &why);
         },
         Qt::BlockingQueuedConnection);
-    if (!ok && error)
-        *error = why;
-    return ok;
+    Failure failure;
+    if (!ok)
+        failure.reason = why.toStdString();
+    return failure;
 }
 
 void LiveCapture::stop() {

@@ -4,6 +4,7 @@
 
 #include "audio/listener.h"
 #include "audio/live/waterfall_row.h"
+#include "base/failure.h"
 
 #include <QByteArray>
 #include <QList>
@@ -58,9 +59,10 @@ public:
     LiveCapture(const LiveCapture&) = delete;
     LiveCapture& operator=(const LiveCapture&) = delete;
 
-    /// Starts capturing from the input `deviceId`. False, with the reason in `error`, when
-    /// there is no such input or the sound server does not start the stream.
-    bool start(const QByteArray& deviceId, QString* error);
+    /// Starts capturing from the input `deviceId`. A failure when there is no such input or
+    /// the sound server does not start the stream: its reason a whole sentence, as the Listen
+    /// panel shows it ("The sound input X could not be started: ...").
+    Failure start(const QByteArray& deviceId);
 
     /// Stops capturing; the line under way, if the decoder hears one, is reported first.
     void stop();

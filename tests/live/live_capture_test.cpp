@@ -86,8 +86,8 @@ TEST(LiveCapture, HearsAToneFromTheTestInput) {
     kestavo::audio::LiveCallbacks callbacks;
     callbacks.status = [&](const LiveStatus& s) { reports.push_back(s); };
     LiveCapture capture(&receiver, callbacks);
-    QString why;
-    ASSERT_TRUE(capture.start(input->id, &why)) << why.toStdString();
+    const kestavo::Failure started = capture.start(input->id);
+    ASSERT_FALSE(started.failed()) << started.message();
     EXPECT_TRUE(capture.running());
     QTemporaryDir folder;
     const auto player = playTone(folder.path(), 1500, 3);
@@ -95,8 +95,8 @@ TEST(LiveCapture, HearsAToneFromTheTestInput) {
     const auto heardTone = [&] {
         for (const LiveStatus& s : reports) {
             const auto peak = std::max_element(s.spectrumDb.begin(), s.spectrumDb.end());
-            const double hz = kestavo::audio::kWaterfallLowHz +
-                              double(peak - s.spectrumDb.begin()) * 20.0;
+            const double hz =
+                kestavo::audio::kWaterfallLowHz + double(peak - s.spectrumDb.begin()) * 20.0;
             if (s.levelDb > -30 && std::abs(hz - 1500) < 40)
                 return true;
         }
@@ -113,9 +113,9 @@ TEST(LiveCapture, UnknownInputIsRefusedWithAReason) {
         GTEST_SKIP() << "needs tests/live/with_pulse.sh";
     QObject receiver;
     LiveCapture capture(&receiver, {});
-    QString why;
-    EXPECT_FALSE(capture.start("no-such-input", &why));
-    EXPECT_TRUE(why.contains("no-such-input")) << why.toStdString();
+    const kestavo::Failure refused = capture.start("no-such-input");
+    EXPECT_TRUE(refused.failed());
+    EXPECT_NE(refused.message().find("no-such-input"), std::string::npos) << refused.message();
     EXPECT_FALSE(capture.running());
 }
 
@@ -130,8 +130,8 @@ TEST(LiveCapture, ServerThatStopsEndsTheCaptureWithAMessage) {
     kestavo::audio::LiveCallbacks callbacks;
     callbacks.stopped = [&](const QString& why) { stoppedWhy = why; };
     LiveCapture capture(&receiver, callbacks);
-    QString why;
-    ASSERT_TRUE(capture.start(input->id, &why)) << why.toStdString();
+    const kestavo::Failure started = capture.start(input->id);
+    ASSERT_FALSE(started.failed()) << started.message();
     QTest::qWait(500);
     ASSERT_EQ(::kill(qEnvironmentVariable("KESTAVO_PULSE_PID").toInt(), SIGTERM), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !stoppedWhy.isEmpty(); }, 10000));
