@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -210,14 +211,8 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     r.misfitLimit = keyingLimit(keying.runs);
     if (coarse.unit > 0)
         r.wpm = 1.2 * rate / coarse.unit;
-    if (coarse.unit <= 0) {
-        r.verdict =
-            keying.keyDownRuns > 0 ? StretchVerdict::NoSpeed : StretchVerdict::NothingAboveNoise;
-        return {};
-    }
-    // No line of a stretch keyed like noise would pass the squelch: it is not searched.
-    if (keyedLikeNoise(keying)) {
-        r.verdict = StretchVerdict::KeyedLikeNoise;
+    if (const std::optional<StretchVerdict> dropped = stretchSquelch(coarse, keying)) {
+        r.verdict = *dropped;
         return {};
     }
     // Heavy noise can mislead the estimate from hard decisions; the speed of the line

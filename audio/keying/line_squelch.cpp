@@ -1,4 +1,4 @@
-// Grouping the searched characters into lines, and the squelch.
+// The squelch of stretches and of lines, and grouping the searched characters into lines.
 #include "audio/keying/line_squelch.h"
 
 #include "audio/keying/decoder_trace.h"
@@ -56,6 +56,14 @@ double keyingLimit(int runs) {
 
 bool keyedLikeNoise(const KeyingFit& keying) {
     return keying.runs <= 0 || keying.misfit > keyingLimit(keying.runs);
+}
+
+std::optional<StretchVerdict> stretchSquelch(const Timing& coarse, const KeyingFit& keying) {
+    if (coarse.unit <= 0)
+        return keying.keyDownRuns > 0 ? StretchVerdict::NoSpeed : StretchVerdict::NothingAboveNoise;
+    if (keyedLikeNoise(keying))
+        return StretchVerdict::KeyedLikeNoise;
+    return std::nullopt;
 }
 
 SquelchReason squelchReason(const LineCandidate& line, const KeyingFit& keying) {

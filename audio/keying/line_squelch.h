@@ -1,5 +1,18 @@
-// The last stage of decoding a stretch: the searched characters grouped into lines, and the
-// squelches that keep only the lines that beat noise clearly.
+// The squelch: every decision that what a stretch holds is noise is taken here, in two
+// steps, and each says why (StretchVerdict and SquelchReason, what kestavo_listen --explain
+// prints). Before the search, stretchSquelch: nothing stood out of the noise, the runs fit
+// no speed, or they stray from the Morse grid as far as noise's do (keyedLikeNoise). After
+// it, squelchReason for each line: too few characters, a carrier too weak, characters that
+// beat key-up only narrowly, or nearly without dashes from loose keying. The stages before
+// find and measure, and drop nothing they were given: the tone tracker decides where to
+// listen (until it has found a keyed tone, nothing is heard: NoTone), the hard decisions
+// what stands out of the noise, the timing estimate which speed the runs fit.
+//
+// Both of the squelch's errors are measured by the audio benchmark: its false alarms as the
+// characters printed in each zoo condition's noise alone and in the noise-only parts of the
+// recordings (0 on every kind), its misses as the zoo's "lost" column (characters sent in
+// lines that no heard line overlaps) and the recordings' "silent" seconds (a strong tone for
+// 3 s or longer that gave no line).
 #pragma once
 
 #include "audio/keying/character_model.h"
@@ -7,6 +20,7 @@
 #include "audio/keying/stretch_report.h"
 #include "audio/keying/timing_estimate.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +70,12 @@ double keyingLimit(int runs);
 /// however strong its tone (codec artefacts, an AGC pumping on static, crashes ringing in a
 /// narrow filter key tones of their own).
 bool keyedLikeNoise(const KeyingFit& keying);
+
+/// Whether a stretch is searched at all: why not (NothingAboveNoise, NoSpeed or
+/// KeyedLikeNoise), or nothing when it is. `coarse` is the timing of its hard decisions (a
+/// unit of 0 when they fit no speed) and `keying` their fit; no line of a stretch keyed like
+/// noise would pass squelchReason.
+std::optional<StretchVerdict> stretchSquelch(const Timing& coarse, const KeyingFit& keying);
 
 /// Splits the path into lines (each starting at a character the search marked as a line
 /// start), `samples` long stretch, `amp` the carrier amplitude used.

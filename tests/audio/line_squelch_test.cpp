@@ -1,8 +1,8 @@
 // Tests of the squelch: a line passes only with enough characters, a carrier clearly over
 // the noise and characters that clearly beat key-up; on noise alone the best path's lines
 // are all squelched, while a clear line passes with its text, blanks and confidences.
-#include "audio/keying/amplitude_tracker.h"
 #include "audio/dsp/baseband_sums.h"
+#include "audio/keying/amplitude_tracker.h"
 #include "audio/keying/beacon_grammar.h"
 #include "audio/keying/character_model.h"
 #include "audio/keying/grammar_search.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 namespace {
@@ -106,6 +107,26 @@ TEST(KeyingSquelch, FewRunsMustFitCloser) {
         EXPECT_EQ(keyedLikeNoise({c.misfit, c.runs}), c.noise) << c.misfit << " " << c.runs;
     for (int runs = 4; runs < 2000; runs *= 2)
         EXPECT_LT(keyingLimit(runs), keyingLimit(2 * runs)) << runs;
+}
+
+// A stretch is searched only when its hard decisions fit a speed and the Morse grid closer
+// than noise's; otherwise the squelch says why not.
+TEST(KeyingSquelch, AStretchIsSearchedOnlyWhenKeyedLikeMorse) {
+    const struct {
+        double unit;
+        KeyingFit fit;
+        std::optional<StretchVerdict> verdict;
+    } cases[] = {
+        {0, {0.5, 0, 0}, StretchVerdict::NothingAboveNoise},
+        {0, {0.5, 0, 12}, StretchVerdict::NoSpeed},
+        {30, {0.3, 40, 20}, StretchVerdict::KeyedLikeNoise},
+        {30, {0.0, 0, 0}, StretchVerdict::KeyedLikeNoise},
+        {30, {0.05, 40, 20}, std::nullopt},
+        {30, {0.19, 10, 5}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stretchSquelch({c.unit, 3.0}, c.fit), c.verdict)
+            << c.unit << " " << c.fit.misfit << " " << c.fit.runs << " " << c.fit.keyDownRuns;
 }
 
 // Runs of random lengths are what noise's hard decisions give: of stretches of ten key-down
