@@ -6,7 +6,9 @@
 // beat key-up only narrowly, or nearly without dashes from loose keying. The stages before
 // find and measure, and drop nothing they were given: the tone tracker decides where to
 // listen (until it has found a keyed tone, nothing is heard: NoTone), the hard decisions
-// what stands out of the noise, the timing estimate which speed the runs fit.
+// what stands out of the noise, the timing estimate which speed the runs fit, and the
+// amplitude's floor (limitFadeDepth) keeps the search from reading dots into the noise of a
+// word space.
 //
 // Both of the squelch's errors are measured by the audio benchmark: its false alarms as the
 // characters printed in each zoo condition's noise alone and in the noise-only parts of the
