@@ -103,6 +103,10 @@ constexpr Entry kZoo[] = {
      [](SynthOptions& o) { o.fadingHz = 1; }},
     {"clarke-2hz", "Rayleigh fading, Clarke spectrum, 2 Hz: fades within a character",
      [](SynthOptions& o) { o.fadingHz = 2; }},
+    {"plain-text-clarke-1hz", "a contact in plain text from a keyer, Rayleigh fading at 1 Hz: "
+                              "its word spaces and fades must not break its lines",
+     [](SynthOptions& o) { o.fadingHz = 1; },
+     true},
     {"gaussian-1hz", "Rayleigh fading with a Gaussian Doppler spectrum 1 Hz wide",
      [](SynthOptions& o) {
          o.fadingHz = 1;

@@ -48,13 +48,19 @@ constexpr double kNoiseSnrDb = 0;
 struct Cell {
     CharacterErrors ours, multimon;
     FrameTally oursFrames, multimonFrames;
-    std::size_t sent = 0; ///< characters sent, blanks aside
-    std::size_t lost = 0; ///< of them, in lines that no line ours heard overlaps
+    std::size_t sent = 0;   ///< characters sent, blanks aside
+    std::size_t lost = 0;   ///< of them, in lines that no line ours heard overlaps
+    std::size_t lines = 0;  ///< lines sent
+    std::size_t breaks = 0; ///< places where one sent line came out as two heard lines
+    std::size_t joins = 0;  ///< places where two sent lines came out as one heard line
 
     Cell& operator+=(const Cell& o) {
         ours += o.ours;
         sent += o.sent;
         lost += o.lost;
+        lines += o.lines;
+        breaks += o.breaks;
+        joins += o.joins;
         multimon += o.multimon;
         oursFrames += o.oursFrames;
         multimonFrames += o.multimonFrames;
@@ -94,6 +100,22 @@ Cell hearPoint(const ReceiverCondition& c, double snrDb, std::uint64_t seed, std
             }))
             cell.lost += chars;
     }
+    // A heard line that ends and the next that begins within one sent line broke it; a heard
+    // line overlapping two sent lines joined them.
+    const auto overlaps = [](const audio::HeardLine& h, const SentLine& l) {
+        return h.startSeconds < l.endSeconds && h.endSeconds > l.startSeconds;
+    };
+    cell.lines = sig.lines.size();
+    for (std::size_t k = 0; k + 1 < h.lines.size(); ++k)
+        cell.breaks += static_cast<std::size_t>(
+            std::count_if(sig.lines.begin(), sig.lines.end(), [&](const SentLine& l) {
+                return overlaps(h.lines[k], l) && overlaps(h.lines[k + 1], l);
+            }));
+    for (std::size_t k = 0; k + 1 < sig.lines.size(); ++k)
+        cell.joins += static_cast<std::size_t>(
+            std::count_if(h.lines.begin(), h.lines.end(), [&](const audio::HeardLine& l) {
+                return overlaps(l, sig.lines[k]) && overlaps(l, sig.lines[k + 1]);
+            }));
     if (show)
         std::printf("  -- %s %+.0f dB seed %llu: CER %.1f %%\n  sent:  %s\n  heard: %s\n",
                     c.name.c_str(), snrDb, static_cast<unsigned long long>(seed),
@@ -139,10 +161,15 @@ void printRow(const char* name, const char* decoder, const std::vector<Cell>& ce
         const CharacterErrors& e = ours ? c.ours : c.multimon;
         const FrameTally& f = ours ? c.oursFrames : c.multimonFrames;
         std::printf("  %6.1f %4.0f", 100 * e.rate(), 100 * f.share());
+        const auto perLine = [&c](std::size_t n) {
+            return c.lines ? 100.0 * double(n) / double(c.lines) : 0.0;
+        };
         if (ours)
-            std::printf(" %4.1f", c.sent ? 100.0 * double(c.lost) / double(c.sent) : 0.0);
+            std::printf(" %4.1f %3.0f %3.0f",
+                        c.sent ? 100.0 * double(c.lost) / double(c.sent) : 0.0, perLine(c.breaks),
+                        perLine(c.joins));
         else
-            std::printf(" %4s", "");
+            std::printf(" %4s %3s %3s", "", "", "");
     }
     if (noise >= 0)
         std::printf("  %7.0f", noise);
@@ -178,21 +205,23 @@ void zoo(const BenchSettings& s, const std::string& folder) {
                 conditions.size(), static_cast<unsigned long long>(seeds.front()),
                 static_cast<unsigned long long>(seeds.back()), kCharsPerPoint,
                 s.zooQuick ? " (short form: fewer SNR points, less noise)" : "");
-    std::printf("   SNR before the receiver's filter; each cell CER %% and frames (AS2-AS5 "
-                "lines) heard exactly %%;\n   lost: characters sent in lines that no line heard "
-                "overlaps in time, per 100 sent (lines the\n   squelch or an earlier test took "
-                "for noise);\n   noise: characters printed in %.0f minutes of the condition's "
-                "noise alone, per %.0f minutes\n",
-                noiseMinutes, kNoiseReportMinutes);
+    std::printf(
+        "   SNR before the receiver's filter; each cell CER %% and frames (AS2-AS5 "
+        "lines) heard exactly %%;\n   lost: characters sent in lines that no line heard "
+        "overlaps in time, per 100 sent (lines the\n   squelch or an earlier test took "
+        "for noise);\n   br, jn: sent lines heard broken in two, and pairs of sent lines heard "
+        "joined in one,\n   per 100 lines sent;\n   noise: characters printed in %.0f "
+        "minutes of the condition's noise alone, per %.0f minutes\n",
+        noiseMinutes, kNoiseReportMinutes);
     if (s.multimon)
         std::printf("   multimon-ng band-passed around the lines' true tone (median), the better "
                     "of its two timing setups\n");
     std::printf("  %-26s %-9s", "condition", "decoder");
     for (double snr : snrs)
-        std::printf("  %+13.0f dB", snr);
+        std::printf("  %+21.0f dB", snr);
     std::printf("  %7s\n  %-36s", "noise", "");
     for (std::size_t i = 0; i < snrs.size(); ++i)
-        std::printf("  %6s %4s %4s", "CER", "fr", "lost");
+        std::printf("  %6s %4s %4s %3s %3s", "CER", "fr", "lost", "br", "jn");
     std::printf("\n");
 
     const auto start = Clock::now();
