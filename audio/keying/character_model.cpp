@@ -21,6 +21,13 @@ constexpr double kLargestUnitSnr = 30;
 constexpr std::array<double, 2> kFadeScales{0.5, 0.25};
 constexpr std::array<double, 2> kFadeWeights{0.1, 0.05};
 constexpr double kSteadyWeight = 1 - kFadeWeights[0] - kFadeWeights[1];
+// A piece's own noise (its power less its coherent part) is taken instead of the noise
+// followed only above this many times that: over a dot of 20 samples the estimate scatters
+// by about a third, and below twice the followed noise weighing each piece against it made
+// weak lines weaker (lines a pause apart at -5 dB, 7 of 10 heard as sent became 3 at any
+// level). A static crash, or noise a fast AGC pumps up in a word space, stands 10 to 20 dB
+// over it.
+constexpr double kLoudNoise = 2;
 // Faded evidence: a third of a piece holds a carrier clearly when its coherent energy is at
 // least this many times the noise density (noise alone reaches it about once in 150
 // thirds, all three thirds of a piece about once in three million)...
@@ -55,7 +62,8 @@ bool keyedThroughout(const std::vector<std::complex<double>>& prefix, std::span<
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
                                    const std::vector<float>& amp, Timing t, Evidence evidence,
                                    std::span<const double> power) {
-    if (evidence == Evidence::Faded && power.size() != prefix.size())
+    const bool localNoise = power.size() == prefix.size();
+    if (evidence == Evidence::Faded && !localNoise)
         evidence = Evidence::Steady;
     CharacterModel model;
     model.timing = t;
@@ -93,6 +101,19 @@ CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& pref
             // strong signal best).
             double a = amp[std::min(m - 1, s + len / 2)];
             double r = std::abs(prefix[s + len] - prefix[s]);
+            if (localNoise && len > 1) {
+                // The noise in the piece itself: its power less its coherent part, the
+                // carrier's (an unbiased estimate of the noise variance), where that stands
+                // kLoudNoise times over the noise followed. The carrier's amplitude and the
+                // coherent sum are weighed against it.
+                const double p = (power[s + len] - power[s]) / len;
+                const double c = r * r / (static_cast<double>(len) * len);
+                const double own = (p - c) * len / (len - 1);
+                const double noise = own > kLoudNoise ? own : 1.0;
+                const double k = 1 / std::sqrt(noise);
+                r *= k;
+                a *= k;
+            }
             const double snr = a * a * model.dotLength;
             if (snr > kLargestUnitSnr) {
                 const double k = std::sqrt(kLargestUnitSnr / snr);

@@ -71,9 +71,12 @@ enum class Evidence {
 };
 
 /// Builds the model for a stretch: `prefix` its running sums, `amp` the carrier amplitude
-/// at each sample (noise of unit variance per sample), `t` the timing. Evidence::Faded also
-/// needs `power`, the running sums of the samples' power (powerSums); without them it is
-/// Evidence::Steady.
+/// at each sample (noise of unit variance per sample), `t` the timing. With `power`, the
+/// running sums of the samples' power (powerSums), each piece is weighed against the noise
+/// in the piece itself wherever that is well above unit variance: the noise followed is the
+/// stretch's, and a static crash or the noise a fast AGC pumps up in a word space is far
+/// above it there, and was heard as dots. Evidence::Faded needs `power` too; without them it
+/// is Evidence::Steady.
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
                                    const std::vector<float>& amp, Timing t,
                                    Evidence evidence = Evidence::Steady,

@@ -119,6 +119,7 @@ SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& pr
                         double closeness, double rate, bool strong) {
     const int m = static_cast<int>(prefix.size()) - 1;
     const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
+    const std::vector<double> power = powerSums(y);
     SearchResult best;
     Timing bestTiming = t;
     // The model of the best timing is kept, not built again.
@@ -128,7 +129,7 @@ SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& pr
         for (double f : {1 - step, 1.0, 1 + step})
             for (double dw : {-kWeightStep, 0.0, kWeightStep}) {
                 const Timing c{t.unit * f, std::clamp(t.weight + dw, kLightestDash, kHeaviestDash)};
-                CharacterModel model = buildCharacterModel(prefix, amp, c, evidence);
+                CharacterModel model = buildCharacterModel(prefix, amp, c, evidence, power);
                 SearchResult r = GrammarSearch(model, grammar(), m).run();
                 if (r.score > best.score) {
                     best = std::move(r);
@@ -136,8 +137,9 @@ SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& pr
                     bestModel = std::move(model);
                 }
             }
-        return best.score > kNoScore ? bestModel
-                                     : buildCharacterModel(prefix, amp, bestTiming, evidence);
+        return best.score > kNoScore
+                   ? bestModel
+                   : buildCharacterModel(prefix, amp, bestTiming, evidence, power);
     };
     CharacterModel heard = searchGrid(Evidence::Steady);
     const double spread = elementPowerSpread(prefix, heard, best.chars);
@@ -148,8 +150,8 @@ SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& pr
     amp = measuredAmplitude(prefix, heard, best.chars, amp,
                             std::max(closeness * spreadSeconds * rate, kLeastSpreadUnits * t.unit));
     modelOut = spread > kDeepFadingPowerSpread && strong
-                   ? buildCharacterModel(prefix, amp, bestTiming, Evidence::Faded, powerSums(y))
-                   : buildCharacterModel(prefix, amp, bestTiming);
+                   ? buildCharacterModel(prefix, amp, bestTiming, Evidence::Faded, power)
+                   : buildCharacterModel(prefix, amp, bestTiming, Evidence::Steady, power);
     const GrammarSearch search(modelOut, grammar(), m);
     best = search.run();
     search.rate(best.chars);

@@ -5,6 +5,7 @@
 
 #include "audio/dsp/baseband_sums.h"
 #include "audio/keying/timing_estimate.h"
+#include "audio/synth/beacon_synth.h"
 #include "tests/audio/keyed_baseband.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,40 @@ TEST(LineDecoderDecodes, AStrongPlainLineGainsNothingInItsSilences) {
         const auto lines = decodeStretch(keyText(text, 30, 5.0, seed), LineDecoderOptions{});
         ASSERT_EQ(lines.size(), 1u) << seed;
         EXPECT_EQ(lines[0].text, text) << seed;
+    }
+}
+
+// Noise far above the stretch's own, in bursts where the line is key-up (static crashes, or
+// the noise a fast AGC pumps up in a word space), is weighed against the noise in each piece
+// itself: bursts 10 dB up, as strong as the carrier, in every word space and between some
+// characters were heard as
+// dots scattered through the line.
+TEST(LineDecoderDecodes, LoudNoiseInTheLinesGapsIsNoDot) {
+    const std::string text = "AS1 CQ DE KESTAVO PSE QSL VIA BURO";
+    constexpr double kUnit = 30;
+    for (unsigned seed : {31u, 32u, 33u}) {
+        const std::vector<bool> on = keying(text, kUnit, 3.0);
+        Baseband y = withNoise(on, 3.0, seed);
+        std::mt19937 rng(seed + 100);
+        std::normal_distribution<float> gauss(0, std::sqrt(0.5f) * 3);
+        // Each key-up run of three units or more holds a burst of two units in its middle.
+        for (std::size_t i = 0; i < on.size();) {
+            std::size_t end = i;
+            while (end < on.size() && on[end] == on[i])
+                ++end;
+            if (!on[i] && end - i >= 3 * kUnit && i > 0 && end < on.size()) {
+                const std::size_t from = (i + end) / 2 - static_cast<std::size_t>(kUnit);
+                for (std::size_t k = from; k < from + 2 * static_cast<std::size_t>(kUnit); ++k)
+                    y[k] += std::complex<float>(gauss(rng), gauss(rng));
+            }
+            i = end;
+        }
+        const std::vector<DecodedLine> lines = decodeStretch(y, LineDecoderOptions{});
+        ASSERT_EQ(lines.size(), 1u) << seed;
+        // Weighed against the followed noise alone, eight or nine dots were read in; now a
+    // character or two of the line are misheard at most.
+        EXPECT_LE(kestavo::audio::synth::characterErrors(text, lines[0].text).errors, 2u)
+            << seed << ": " << lines[0].text;
     }
 }
 
