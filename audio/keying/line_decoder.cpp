@@ -112,14 +112,14 @@ const BeaconGrammar& grammar() {
 // spread widely; `strong` enough for a fade to be told from noise) is searched over the
 // grid again with evidence that allows for fades, and its amplitude measured over a
 // shorter time; if it fades deeply, its last search hears a piece keyed throughout as
-// key-down however far it has faded (weighed on the power of `y`, the stretch). `amp` is
-// replaced by the measured amplitude.
-SearchResult searchBest(std::span<const std::complex<float>> y, const Prefix& prefix,
+// key-down however far it has faded. `power` holds the running sums of the stretch's power
+// (powerSums), which each piece's own noise is measured on. `amp` is replaced by the
+// measured amplitude.
+SearchResult searchBest(std::span<const double> power, const Prefix& prefix,
                         std::vector<float>& amp, Timing t, CharacterModel& modelOut,
                         double closeness, double rate, bool strong) {
     const int m = static_cast<int>(prefix.size()) - 1;
     const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
-    const std::vector<double> power = powerSums(y);
     SearchResult best;
     Timing bestTiming = t;
     // The model of the best timing is kept, not built again.
@@ -220,6 +220,7 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
     // Heavy noise can mislead the estimate from hard decisions; the speed of the line
     // heard before is then tried too, and the likelier decode kept.
     std::vector<Timing> candidates{coarse};
+    const std::vector<double> power = powerSums(y);
     if (options.unitGuess > 0 && std::abs(options.unitGuess / coarse.unit - 1) > kGuessDiffers)
         candidates.push_back({options.unitGuess, coarse.weight});
     std::vector<float> amp;
@@ -241,8 +242,8 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
                 std::max(closeness * kAmplitudeReachSeconds * rate, kLeastReachUnits * unit));
         limitFadeDepth(a, strength, unit);
         CharacterModel mo;
-        SearchResult r =
-            searchBest(y, prefix, a, candidate, mo, closeness, rate, strength > kFadingFromUnitSnr);
+        SearchResult r = searchBest(power, prefix, a, candidate, mo, closeness, rate,
+                                    strength > kFadingFromUnitSnr);
         if (traceOn(1))
             std::fprintf(stderr,
                          "stretch %d samples: unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m,

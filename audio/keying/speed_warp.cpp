@@ -102,14 +102,35 @@ std::vector<Pair> unitPairs(const KeyRuns& runs, const Timing& t, UnitAt unitAt)
     return pairs;
 }
 
-// The local unit on the grid (points `step` samples apart) from `pairs`, fitted with a slope
-// when `sloped` (else their mean); 0 where too few pairs lie near, or the pairs far from
-// `previous` (when given) where it was found.
-std::vector<double> localUnits(const std::vector<Pair>& pairs, double step, double spread,
-                               int points, const std::vector<double>& previous, bool sloped) {
-    std::vector<double> unit(static_cast<std::size_t>(points), 0);
+// The local units on the grid, fitted with a slope (`sloped`) and as the pairs' mean.
+struct LocalUnits {
+    std::vector<double> sloped;
+    std::vector<double> mean;
+};
+
+// Points without enough pairs take their nearest neighbour's unit.
+void fillFromNeighbours(std::vector<double>& unit) {
+    const int points = static_cast<int>(unit.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        double last = 0;
+        for (int g = 0; g < points; ++g) {
+            const std::size_t k = static_cast<std::size_t>(pass == 0 ? g : points - 1 - g);
+            if (unit[k] > 0)
+                last = unit[k];
+            else
+                unit[k] = last;
+        }
+    }
+}
+
+// The local unit on the grid (points `step` samples apart) from `pairs`, both ways; 0 where
+// too few pairs lie near, or the pairs far from `previous` (when given) where it was found.
+LocalUnits localUnits(const std::vector<Pair>& pairs, double step, double spread, int points,
+                      const std::vector<double>& previous) {
+    LocalUnits found{std::vector<double>(static_cast<std::size_t>(points), 0),
+                     std::vector<double>(static_cast<std::size_t>(points), 0)};
     if (pairs.empty())
-        return unit;
+        return found;
     for (int g = 0; g < points; ++g) {
         // Outside the keying the line is not drawn on: such a point takes the unit of the
         // nearest point inside it.
@@ -146,22 +167,14 @@ std::vector<double> localUnits(const std::vector<Pair>& pairs, double step, doub
             continue;
         const double mean = length / units;
         const double det = units * ddUnits - dUnits * dUnits;
-        const double a = sloped && det > 0 ? (length * ddUnits - dUnits * dLength) / det : mean;
-        unit[static_cast<std::size_t>(g)] =
+        const double a = det > 0 ? (length * ddUnits - dUnits * dLength) / det : mean;
+        found.mean[static_cast<std::size_t>(g)] = mean;
+        found.sloped[static_cast<std::size_t>(g)] =
             a > mean / kMostSlopeShift && a < mean * kMostSlopeShift ? a : mean;
     }
-    // Points without enough pairs take their nearest neighbour's.
-    for (int pass = 0; pass < 2; ++pass) {
-        double last = 0;
-        for (int g = 0; g < points; ++g) {
-            const std::size_t k = static_cast<std::size_t>(pass == 0 ? g : points - 1 - g);
-            if (unit[k] > 0)
-                last = unit[k];
-            else
-                unit[k] = last;
-        }
-    }
-    return unit;
+    fillFromNeighbours(found.sloped);
+    fillFromNeighbours(found.mean);
+    return found;
 }
 
 // The unit at sample `s` between the grid's points.
@@ -193,12 +206,11 @@ SpeedWarp speedWarp(const KeyRuns& runs, const Timing& t, int samples) {
         const std::vector<Pair> pairs =
             pass == 0 ? unitPairs(runs, t, [&](double) { return t.unit; })
                       : unitPairs(runs, t, [&](double s) { return unitBetween(unit, step, s); });
-        std::vector<double> found = localUnits(pairs, step, spread, points, unit, true);
-        if (found.empty() || found.front() <= 0)
+        LocalUnits found = localUnits(pairs, step, spread, points, unit);
+        if (found.sloped.empty() || found.sloped.front() <= 0)
             return {};
-        if (pass + 1 == kPasses)
-            mean = localUnits(pairs, step, spread, points, unit, false);
-        unit = std::move(found);
+        unit = std::move(found.sloped);
+        mean = std::move(found.mean);
     }
     // Whether the speed held is told by the pairs' mean units: the line through them scatters
     // more near the keying's ends, and a keyer's steady speed would seem to move.
