@@ -375,12 +375,13 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& s
     CoarseKeying coarse;
     std::vector<DecodedLine> lines = decodeLines(y, options, report, &coarse);
     // The warp serves a sender whose speed moves: a hand sending plain text. The beacon's
-    // keyer holds its speed, and a stretch that holds its lines, heard either way, is heard
-    // as it is (two stations keying in turn at their own speeds would pass for one that
+    // keyer holds its speed, and a stretch with a line surely the beacon's, heard either way,
+    // is heard as it is (two stations keying in turn at their own speeds would pass for one that
     // changes speed, and be heard as one line).
     const auto anyBeacon = [](const std::vector<DecodedLine>& ls) {
-        return std::any_of(ls.begin(), ls.end(),
-                           [](const DecodedLine& l) { return looksLikeBeacon(l.text); });
+        return std::any_of(ls.begin(), ls.end(), [](const DecodedLine& l) {
+            return isSureBeaconLine(l.text, l.confidence);
+        });
     };
     if (anyBeacon(lines))
         return lines;

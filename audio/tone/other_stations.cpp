@@ -19,7 +19,9 @@ constexpr int kTagSearch = 2;
 // A line shorter than this (characters other than blanks) says too little: a beacon line
 // whose tag was lost in a fade could look like it.
 constexpr std::size_t kLeastCharacters = 10;
-// Its characters must be this sure on average: a line read into the noise is not.
+// Its characters must be this sure on average: a line read into the noise is not (nor is
+// a hand's line heard with the wrong unit, whose first characters the grammar may take for a
+// tag).
 constexpr double kLeastMeanConfidence = 0.9;
 // A line whose words made only of hex digits hold at least this share of its characters is
 // a beacon frame whose tag was lost, not plain text (where such words are few: "DE", "73").
@@ -89,8 +91,12 @@ bool looksLikeBeacon(std::string_view text) {
     return isBeaconLine(text) || looksLikeFrameBody(text);
 }
 
-bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence) {
-    std::size_t characters = 0;
+namespace {
+
+// The mean confidence of a line's characters other than blanks, and how many there are.
+double meanConfidence(std::string_view text, const std::vector<float>& confidence,
+                      std::size_t& characters) {
+    characters = 0;
     double sure = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == ' ')
@@ -98,9 +104,25 @@ bool isOtherStationLine(std::string_view text, const std::vector<float>& confide
         ++characters;
         sure += i < confidence.size() ? confidence[i] : 0.0;
     }
+    return characters > 0 ? sure / double(characters) : 0.0;
+}
+
+} // namespace
+
+bool isSureBeaconLine(std::string_view text, const std::vector<float>& confidence) {
+    if (looksLikeFrameBody(text))
+        return true;
+    std::size_t characters = 0;
+    return isBeaconLine(text) &&
+           meanConfidence(text, confidence, characters) >= kLeastMeanConfidence;
+}
+
+bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence) {
+    std::size_t characters = 0;
+    const double mean = meanConfidence(text, confidence, characters);
     if (characters < kLeastCharacters || looksLikeBeacon(text))
         return false;
-    return sure / double(characters) >= kLeastMeanConfidence;
+    return mean >= kLeastMeanConfidence;
 }
 
 void OtherStations::add(double hz, std::int64_t until) {

@@ -1,8 +1,8 @@
 // Tests of telling the beacon from other stations: which heard lines are plainly another
 // station's, how long and how near a tone stays set aside, and a tracker that follows the
 // beacon once the stronger station beside it is set aside.
-#include "audio/tone/other_stations.h"
 #include "audio/synth/receiver_zoo.h"
+#include "audio/tone/other_stations.h"
 #include "audio/tone/tone_tracker.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST(OtherStations, OnlyALongSurePlainLineIsAnotherStations) {
         // taken for another station's, the beacon's own tone was set aside and the tracker
         // went after the noise the AGC pumped.
         {"RAAS296F8DEXB7XY347", 0.99f, false},
-        {"TU 73 SK DE PA3XYZ", 0.99f, true},            // a few hex-like words
+        {"TU 73 SK DE PA3XYZ", 0.99f, true}, // a few hex-like words
     };
     for (const Case& c : cases)
         EXPECT_EQ(isOtherStationLine(c.text, sureOf(c.text, c.confidence)), c.other) << c.text;
@@ -67,6 +67,25 @@ TEST(OtherStations, AFrameBodyIsMostlyHexWords) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(looksLikeFrameBody(c.text), c.body) << c.text;
+}
+
+TEST(OtherStations, ATagAloneDoesNotMakeALineSurelyTheBeacons) {
+    struct Case {
+        const char* text;
+        float confidence;
+        bool sure;
+    };
+    const Case cases[] = {
+        {"AS1 HELLO FROM ORBIT", 0.95f, true},
+        // A hand's contact heard with the wrong unit: the grammar read a tag into its start.
+        {"AS1E E T AGN EIA NT P TKT II EEI", 0.81f, false},
+        {"AS57CA7744815BD3D2", 0.95f, true},
+        {"05 C0 DD DC 70 59 3D D", 0.5f, true}, // a frame's body is the beacon's however heard
+        {"CQ CQ DE PA3XYZ PA3XYZ K", 0.99f, false},
+        {"", 0.99f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isSureBeaconLine(c.text, sureOf(c.text, c.confidence)), c.sure) << c.text;
 }
 
 TEST(OtherStations, AToneKeptAsideStaysForTheWholeStreamAndEveryToneSetAsideIsRemembered) {
