@@ -57,11 +57,47 @@ bool keyedThroughout(const std::vector<std::complex<double>>& prefix, std::span<
     return true;
 }
 
+// `table` with each entry the evidence of an element that starts within `slack` samples
+// either side of there, under a Gaussian prior on how far off it starts whose spread is half
+// the slack: the log of the prior-weighted mean of the likelihood ratios. Without slack (a
+// reach under a sample) the table as it is.
+std::vector<float> withSlack(const std::vector<float>& table, double slack) {
+    const int reach = static_cast<int>(slack);
+    if (reach < 1)
+        return table;
+    const double spread = slack / 2;
+    std::vector<double> weight(reach + 1);
+    double total = 0;
+    for (int d = 0; d <= reach; ++d) {
+        weight[d] = std::exp(-0.5 * (d / spread) * (d / spread));
+        total += d == 0 ? weight[d] : 2 * weight[d];
+    }
+    std::vector<float> logWeight(reach + 1);
+    for (int d = 0; d <= reach; ++d)
+        logWeight[d] = static_cast<float>(std::log(weight[d] / total));
+    const int n = static_cast<int>(table.size());
+    std::vector<float> out(table.size(), kNoScore);
+    for (int s = 0; s < n; ++s) {
+        const int lo = std::max(0, s - reach);
+        const int hi = std::min(n - 1, s + reach);
+        float top = kNoScore;
+        for (int k = lo; k <= hi; ++k)
+            top = std::max(top, table[k] + logWeight[std::abs(k - s)]);
+        if (top == kNoScore)
+            continue;
+        double sum = 0;
+        for (int k = lo; k <= hi; ++k)
+            sum += std::exp(static_cast<double>(table[k] + logWeight[std::abs(k - s)] - top));
+        out[s] = top + static_cast<float>(std::log(sum));
+    }
+    return out;
+}
+
 } // namespace
 
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
                                    const std::vector<float>& amp, Timing t, Evidence evidence,
-                                   std::span<const double> power) {
+                                   std::span<const double> power, double slackUnits) {
     const bool localNoise = power.size() == prefix.size();
     if (evidence == Evidence::Faded && !localNoise)
         evidence = Evidence::Steady;
@@ -82,7 +118,7 @@ CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& pref
                 at += u;
             } else {
                 tp.elements.push_back({static_cast<int>(std::lround(at)),
-                                       static_cast<int>(std::lround(t.weight * u))});
+                                       static_cast<int>(std::lround(t.weight * u)), true});
                 for (int p = 0; p < 3; ++p)
                     tp.pieces.push_back({static_cast<int>(std::lround(at + p * t.weight * u / 3)),
                                          Piece::Kind::DashThird});
@@ -144,6 +180,13 @@ CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& pref
     };
     table(model.dotLength, model.dot);
     table(model.dashPiece, model.dash);
+    const int third = static_cast<int>(std::lround(t.weight * u / 3));
+    const int twoThirds = static_cast<int>(std::lround(2 * t.weight * u / 3));
+    std::vector<float> dashElement(model.dash.size(), kNoScore);
+    for (std::size_t s = 0; s + twoThirds < model.dash.size(); ++s)
+        dashElement[s] = model.dash[s] + model.dash[s + third] + model.dash[s + twoThirds];
+    model.dotElement = withSlack(model.dot, slackUnits * u);
+    model.dashElement = withSlack(dashElement, slackUnits * u);
     return model;
 }
 

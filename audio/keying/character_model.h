@@ -29,6 +29,7 @@ struct Piece {
 struct Element {
     int offset;
     int length;
+    bool dash = false;
 };
 
 /// A character at a given timing.
@@ -47,6 +48,12 @@ struct CharacterModel {
     /// Log likelihood ratio of key-down over key-up for one piece starting at each sample.
     std::vector<float> dot;
     std::vector<float> dash;
+    /// The evidence of a whole element starting at each sample: a dot piece, or a dash's
+    /// three thirds. With slack, of an element starting within the slack either side of
+    /// there (a hand's elements drift within a character): the log of the prior-weighted
+    /// mean of those starts' likelihood ratios.
+    std::vector<float> dotElement;
+    std::vector<float> dashElement;
 
     /// The evidence table of a piece's kind.
     const std::vector<float>& evidence(Piece::Kind kind) const {
@@ -76,11 +83,12 @@ enum class Evidence {
 /// in the piece itself wherever that is well above unit variance: the noise followed is the
 /// stretch's, and a static crash or the noise a fast AGC pumps up in a word space is far
 /// above it there, and was heard as dots. Evidence::Faded needs `power` too; without them it
-/// is Evidence::Steady.
+/// is Evidence::Steady. `slackUnits` (units) lets each element of a character start that far
+/// either side of where the timing puts it.
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
                                    const std::vector<float>& amp, Timing t,
                                    Evidence evidence = Evidence::Steady,
-                                   std::span<const double> power = {});
+                                   std::span<const double> power = {}, double slackUnits = 0);
 
 /// ln I0(x), the log of the modified Bessel function of order 0, for any x (|x| is used).
 double logBesselI0(double x);

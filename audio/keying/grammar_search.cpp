@@ -124,9 +124,9 @@ float GrammarSearch::charScore(int symbol, int frame) const {
     if (s0 + tp.duration > samples_)
         return kNoScore;
     float sum = 0;
-    for (const Piece& p : tp.pieces) {
-        const std::vector<float>& table = model_.evidence(p.kind);
-        const int at = s0 + p.offset;
+    for (const Element& e : tp.elements) {
+        const std::vector<float>& table = e.dash ? model_.dashElement : model_.dotElement;
+        const int at = s0 + e.offset;
         if (at >= static_cast<int>(table.size()))
             return kNoScore;
         sum += table[at];

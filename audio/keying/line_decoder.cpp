@@ -77,6 +77,21 @@ constexpr double kFadingFromUnitSnr = 40;
 // characters stay as uneven once warped and keep the misfit high (0.85 turned down half the
 // hand-sent lines whose swing the warp took out).
 constexpr double kWarpGain = 0.95;
+// A hand's keying, once warped, is searched with each element of a character free to start
+// up to kHandSlackUnits either side of where the character's timing puts it: a hand's
+// elements and gaps each vary by a tenth and drift apart within a character, and a rigid
+// template missed the last dot of a "C" and heard "K". So is keying whose hard decisions
+// stray from the Morse grid by more than kUnevenMisfit of an element (a keyer's stray by
+// 0.02-0.05 at +10 dB and at most about 0.11 at -3 dB, a hand's by 0.08-0.18, a fading
+// carrier's by 0.07-0.2: fading smears the edges the hard decisions see), by
+// kUnevenSlackUnits. Chosen on the zoo's tuning seeds: a threshold of 0.08 cost a keyer at
+// -3 dB 3 % of its characters; slack of 0.3 for a hand was worse than 0.4 at every level,
+// 0.5 cost fading lines. For uneven keying 0.3 and 0.4 were even on the tuning seeds; 0.4 cost
+// the hand-sent recordings six characters of 126 in the phrases they hold (their dashes run
+// from 2.9 to 4.9 units in one line, which slack in where an element starts does not mend).
+constexpr double kHandSlackUnits = 0.4;
+constexpr double kUnevenMisfit = 0.10;
+constexpr double kUnevenSlackUnits = 0.3;
 // A swing of speed is taken out in at most this many passes: each leaves about a quarter of
 // what the one before left, the smoothing over a few characters trailing the swing.
 constexpr int kWarpPasses = 3;
@@ -117,7 +132,7 @@ const BeaconGrammar& grammar() {
 // measured amplitude.
 SearchResult searchBest(std::span<const double> power, const Prefix& prefix,
                         std::vector<float>& amp, Timing t, CharacterModel& modelOut,
-                        double closeness, double rate, bool strong) {
+                        double closeness, double rate, bool strong, double slack) {
     const int m = static_cast<int>(prefix.size()) - 1;
     const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
     SearchResult best;
@@ -129,7 +144,7 @@ SearchResult searchBest(std::span<const double> power, const Prefix& prefix,
         for (double f : {1 - step, 1.0, 1 + step})
             for (double dw : {-kWeightStep, 0.0, kWeightStep}) {
                 const Timing c{t.unit * f, std::clamp(t.weight + dw, kLightestDash, kHeaviestDash)};
-                CharacterModel model = buildCharacterModel(prefix, amp, c, evidence, power);
+                CharacterModel model = buildCharacterModel(prefix, amp, c, evidence, power, slack);
                 SearchResult r = GrammarSearch(model, grammar(), m).run();
                 if (r.score > best.score) {
                     best = std::move(r);
@@ -139,7 +154,7 @@ SearchResult searchBest(std::span<const double> power, const Prefix& prefix,
             }
         return best.score > kNoScore
                    ? bestModel
-                   : buildCharacterModel(prefix, amp, bestTiming, evidence, power);
+                   : buildCharacterModel(prefix, amp, bestTiming, evidence, power, slack);
     };
     CharacterModel heard = searchGrid(Evidence::Steady);
     const double spread = elementPowerSpread(prefix, heard, best.chars);
@@ -150,8 +165,8 @@ SearchResult searchBest(std::span<const double> power, const Prefix& prefix,
     amp = measuredAmplitude(prefix, heard, best.chars, amp,
                             std::max(closeness * spreadSeconds * rate, kLeastSpreadUnits * t.unit));
     modelOut = spread > kDeepFadingPowerSpread && strong
-                   ? buildCharacterModel(prefix, amp, bestTiming, Evidence::Faded, power)
-                   : buildCharacterModel(prefix, amp, bestTiming, Evidence::Steady, power);
+                   ? buildCharacterModel(prefix, amp, bestTiming, Evidence::Faded, power, slack)
+                   : buildCharacterModel(prefix, amp, bestTiming, Evidence::Steady, power, slack);
     const GrammarSearch search(modelOut, grammar(), m);
     best = search.run();
     search.rate(best.chars);
@@ -183,12 +198,13 @@ std::vector<long> pausesBetween(const std::vector<CharEvent>& chars, const Chara
     return pauses;
 }
 
-// One decode of a stretch with one speed and dash weight for all of it. `spans` receives
+// One decode of a stretch with one speed and dash weight for all of it; `handSent` when it
+// is a hand's keying (its swing of speed taken out by a warp). `spans` receives
 // where every line the search found lies, squelched or not, `coarseOut` (optional) the
 // coarse timing (a unit of 0 when the stretch was too short to time), and `pausesOut`
 // (optional) where the path pauses as long as between lines.
 std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
-                                    const LineDecoderOptions& options,
+                                    const LineDecoderOptions& options, bool handSent,
                                     std::vector<std::pair<long, long>>* spans,
                                     StretchReport* report, CoarseKeying* coarseOut,
                                     std::vector<long>* pausesOut = nullptr) {
@@ -217,49 +233,69 @@ std::vector<DecodedLine> decodeOnce(const std::vector<std::complex<float>>& y,
         r.verdict = *dropped;
         return {};
     }
+    // Keying that strays from the grid is searched with its elements free to move a little.
+    const double slackUnits = handSent                        ? kHandSlackUnits
+                              : keying.misfit > kUnevenMisfit ? kUnevenSlackUnits
+                                                              : 0;
     // Heavy noise can mislead the estimate from hard decisions; the speed of the line
-    // heard before is then tried too, and the likelier decode kept.
+    // heard before is then tried too, and the likelier decode kept. The two are weighed
+    // without slack, and the one kept is heard with it: elements free to move fit a unit a
+    // few percent short better than the true one (bug-sent lines at -3 dB were heard each
+    // with the unit of the one before, shorter every line).
     std::vector<Timing> candidates{coarse};
     const std::vector<double> power = powerSums(y);
     if (options.unitGuess > 0 && std::abs(options.unitGuess / coarse.unit - 1) > kGuessDiffers)
         candidates.push_back({options.unitGuess, coarse.weight});
-    std::vector<float> amp;
-    CharacterModel model;
-    SearchResult result;
-    for (const Timing& candidate : candidates) {
+    const bool weighed = candidates.size() > 1;
+    // Hears the stretch at `candidate`; false when a strong signal's keying gives its speed
+    // well enough that the previous line's speed need not be tried.
+    const auto hear = [&](const Timing& candidate, double slack, SearchResult& r,
+                          CharacterModel& mo, std::vector<float>& a) {
         const double unit = candidate.unit;
-        std::vector<float> a = blindAmplitude(prefix, unit, kAmplitudeReachSeconds * rate);
+        a = blindAmplitude(prefix, unit, kAmplitudeReachSeconds * rate);
         const double strength = lineStrength(a, unit);
         const double closeness =
             std::clamp(std::sqrt(kSteadyUnitSnr / strength), kClosestReach, 1.0);
-        // A strong signal's keying gives its speed well enough; the previous line's speed
-        // would only be preferred for seeming to fit a little better.
         if (closeness < 1 && &candidate != &candidates.front())
-            continue;
+            return false;
         if (closeness < 1)
             a = blindAmplitude(
                 prefix, unit,
                 std::max(closeness * kAmplitudeReachSeconds * rate, kLeastReachUnits * unit));
         limitFadeDepth(a, strength, unit);
-        CharacterModel mo;
-        SearchResult r = searchBest(power, prefix, a, candidate, mo, closeness, rate,
-                                    strength > kFadingFromUnitSnr);
+        r = searchBest(power, prefix, a, candidate, mo, closeness, rate,
+                       strength > kFadingFromUnitSnr, slack);
         if (traceOn(1))
             std::fprintf(stderr,
                          "stretch %d samples: unit %.2f w %.2f -> %.2f weight %.2f score %.1f\n", m,
                          unit, candidate.weight, mo.timing.unit, mo.timing.weight, r.score);
+        return true;
+    };
+    std::vector<float> amp;
+    CharacterModel model;
+    SearchResult result;
+    const Timing* kept = &candidates.front();
+    for (const Timing& candidate : candidates) {
+        std::vector<float> a;
+        CharacterModel mo;
+        SearchResult heard;
+        if (!hear(candidate, weighed ? 0 : slackUnits, heard, mo, a))
+            continue;
         // The line heard before gives the speed only when its decode is clearly likelier:
         // a unit a few percent off reads a line as other characters that score as well.
         const double needed =
             &candidate == &candidates.front()
                 ? result.score
                 : result.score + kGuessMargin * std::abs(static_cast<double>(result.score));
-        if (r.score > needed) {
-            result = std::move(r);
+        if (heard.score > needed) {
+            result = std::move(heard);
             model = std::move(mo);
             amp = std::move(a);
+            kept = &candidate;
         }
     }
+    if (weighed && slackUnits > 0)
+        hear(*kept, slackUnits, result, model, amp);
     if (result.chars.empty()) {
         r.verdict = StretchVerdict::NoCharacters;
         return {};
@@ -312,14 +348,15 @@ SpeedWarp senderWarp(const std::vector<std::complex<float>>& y, const CoarseKeyi
     return warp;
 }
 
-// The lines of a stretch heard with one speed and dash weight for each line; `coarseOut`
-// (optional) receives the whole stretch's coarse timing.
+// The lines of a stretch heard with one speed and dash weight for each line (`handSent` as
+// for decodeOnce); `coarseOut` (optional) receives the whole stretch's coarse timing.
 std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
-                                     const LineDecoderOptions& options, StretchReport* report,
-                                     CoarseKeying* coarseOut = nullptr) {
+                                     const LineDecoderOptions& options, bool handSent,
+                                     StretchReport* report, CoarseKeying* coarseOut = nullptr) {
     std::vector<std::pair<long, long>> spans;
     std::vector<long> pauses;
-    std::vector<DecodedLine> lines = decodeOnce(y, options, &spans, report, coarseOut, &pauses);
+    std::vector<DecodedLine> lines =
+        decodeOnce(y, options, handSent, &spans, report, coarseOut, &pauses);
     // Several lines in one stretch: each line may have its own speed and dash weight, so
     // each is decoded again on its own, from halfway after the line before to halfway
     // before the line after. Lines a pause apart that the search took for one (the second
@@ -340,7 +377,7 @@ std::vector<DecodedLine> decodeLines(const std::vector<std::complex<float>>& y,
         if (hi <= lo)
             continue;
         const std::vector<std::complex<float>> part(y.begin() + lo, y.begin() + hi);
-        for (DecodedLine& line : decodeOnce(part, options, nullptr, nullptr, nullptr)) {
+        for (DecodedLine& line : decodeOnce(part, options, handSent, nullptr, nullptr, nullptr)) {
             line.begin += lo;
             line.end += lo;
             lines.push_back(std::move(line));
@@ -373,26 +410,30 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& s
     const std::vector<std::complex<float>> y =
         removeOffsets(stretch, toneOffsets(stretch, options.sampleRate), options.sampleRate);
     CoarseKeying coarse;
-    std::vector<DecodedLine> lines = decodeLines(y, options, report, &coarse);
+    std::vector<DecodedLine> lines = decodeLines(y, options, false, report, &coarse);
     // The warp serves a sender whose speed moves: a hand sending plain text. The beacon's
-    // keyer holds its speed, and a stretch with a line surely the beacon's, heard either way,
-    // is heard as it is (two stations keying in turn at their own speeds would pass for one that
-    // changes speed, and be heard as one line).
-    const auto anyBeacon = [](const std::vector<DecodedLine>& ls) {
-        return std::any_of(ls.begin(), ls.end(), [](const DecodedLine& l) {
-            return isSureBeaconLine(l.text, l.confidence);
-        });
+    // keyer holds its speed, and a stretch that holds one of its frames is heard as it is, as
+    // is one heard with a beacon line when warped (two stations keying in turn at their own
+    // speeds would pass for one that changes speed, and be heard as one line). Free text
+    // heard with a tag before the warp does not count: the grammar expects a tag, and read
+    // "AS1" into the start of a hand's contact heard with the wrong unit.
+    const auto any = [](const std::vector<DecodedLine>& ls, bool (*test)(std::string_view)) {
+        return std::any_of(ls.begin(), ls.end(),
+                           [test](const DecodedLine& l) { return test(l.text); });
     };
-    if (anyBeacon(lines))
+    if (any(lines, isSureBeaconLine))
         return lines;
     std::vector<std::complex<float>> warpedStretch;
     const SpeedWarp warp = senderWarp(y, coarse, options, warpedStretch);
     if (!warp.warped())
         return lines;
     StretchReport warpedReport = before;
+    // The line heard before was timed on the stretch's own time, not on the warped one.
+    LineDecoderOptions warpedOptions = options;
+    warpedOptions.unitGuess = 0;
     std::vector<DecodedLine> warped =
-        decodeLines(warpedStretch, options, report ? &warpedReport : nullptr);
-    if (anyBeacon(warped))
+        decodeLines(warpedStretch, warpedOptions, true, report ? &warpedReport : nullptr);
+    if (any(warped, looksLikeBeacon))
         return lines;
     for (DecodedLine& line : warped) {
         line.begin = warp.sourceOf(line.begin);

@@ -19,9 +19,7 @@ constexpr int kTagSearch = 2;
 // A line shorter than this (characters other than blanks) says too little: a beacon line
 // whose tag was lost in a fade could look like it.
 constexpr std::size_t kLeastCharacters = 10;
-// Its characters must be this sure on average: a line read into the noise is not (nor is
-// a hand's line heard with the wrong unit, whose first characters the grammar may take for a
-// tag).
+// Its characters must be this sure on average: a line read into the noise is not.
 constexpr double kLeastMeanConfidence = 0.9;
 // A line whose words made only of hex digits hold at least this share of its characters is
 // a beacon frame whose tag was lost, not plain text (where such words are few: "DE", "73").
@@ -46,7 +44,10 @@ bool sameStation(double hz, double otherHz) {
     return std::abs(hz - otherHz) <= kReachHz;
 }
 
-bool isBeaconLine(std::string_view text) {
+namespace {
+
+// The digit of a line's beacon tag ('1' to '5'), or 0 when it has none.
+char beaconTag(std::string_view text) {
     char first[kTagSearch + 3];
     int n = 0;
     for (std::size_t i = 0; i < text.size() && n < kTagSearch + 3; ++i)
@@ -55,8 +56,14 @@ bool isBeaconLine(std::string_view text) {
     for (int at = 0; at <= kTagSearch && at + 3 <= n; ++at)
         if (first[at] == 'A' && first[at + 1] == 'S' && first[at + 2] >= '1' &&
             first[at + 2] <= '5')
-            return true;
-    return false;
+            return first[at + 2];
+    return 0;
+}
+
+} // namespace
+
+bool isBeaconLine(std::string_view text) {
+    return beaconTag(text) != 0;
 }
 
 bool looksLikeFrameBody(std::string_view text) {
@@ -91,12 +98,13 @@ bool looksLikeBeacon(std::string_view text) {
     return isBeaconLine(text) || looksLikeFrameBody(text);
 }
 
-namespace {
+bool isSureBeaconLine(std::string_view text) {
+    const char tag = beaconTag(text);
+    return (tag != 0 && tag != '1') || looksLikeFrameBody(text);
+}
 
-// The mean confidence of a line's characters other than blanks, and how many there are.
-double meanConfidence(std::string_view text, const std::vector<float>& confidence,
-                      std::size_t& characters) {
-    characters = 0;
+bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence) {
+    std::size_t characters = 0;
     double sure = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == ' ')
@@ -104,25 +112,9 @@ double meanConfidence(std::string_view text, const std::vector<float>& confidenc
         ++characters;
         sure += i < confidence.size() ? confidence[i] : 0.0;
     }
-    return characters > 0 ? sure / double(characters) : 0.0;
-}
-
-} // namespace
-
-bool isSureBeaconLine(std::string_view text, const std::vector<float>& confidence) {
-    if (looksLikeFrameBody(text))
-        return true;
-    std::size_t characters = 0;
-    return isBeaconLine(text) &&
-           meanConfidence(text, confidence, characters) >= kLeastMeanConfidence;
-}
-
-bool isOtherStationLine(std::string_view text, const std::vector<float>& confidence) {
-    std::size_t characters = 0;
-    const double mean = meanConfidence(text, confidence, characters);
     if (characters < kLeastCharacters || looksLikeBeacon(text))
         return false;
-    return mean >= kLeastMeanConfidence;
+    return sure / double(characters) >= kLeastMeanConfidence;
 }
 
 void OtherStations::add(double hz, std::int64_t until) {

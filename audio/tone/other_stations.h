@@ -22,10 +22,10 @@ bool looksLikeFrameBody(std::string_view text);
 /// True when a heard line is the beacon's sending: a beacon line or a frame's body.
 bool looksLikeBeacon(std::string_view text);
 
-/// True when a heard line is surely the beacon's: a frame's body, or a beacon line whose
-/// characters are sure on average. A tag alone is not enough: the grammar expects one, and
-/// reads it into the first characters of a line heard badly.
-bool isSureBeaconLine(std::string_view text, const std::vector<float>& confidence);
+/// True when a heard line is surely the beacon's: a frame ("AS2" to "AS5" and its fields, or
+/// a frame's body). A free-text tag is not enough: the grammar expects a tag, and reads one
+/// into the first characters of a line heard badly.
+bool isSureBeaconLine(std::string_view text);
 
 /// True when a heard line (its text and each character's confidence) is plainly another
 /// station's: long and sure enough, and not the beacon's (looksLikeBeacon).

@@ -122,6 +122,33 @@ TEST(CharacterModel, FadedEvidenceHearsAPieceKeyedThroughoutHoweverWeak) {
     }
 }
 
+TEST(CharacterModel, AnElementWithSlackIsHeardWhereItStartsALittleOff) {
+    // A dot from sample 109 to 139 and a dash from 300 to 390, at a unit of 30: the dot
+    // starts 0.3 units after sample 100, where a template puts it.
+    std::vector<bool> on(600, false);
+    std::fill(on.begin() + 109, on.begin() + 139, true);
+    std::fill(on.begin() + 300, on.begin() + 390, true);
+    const std::vector<float> amp(on.size(), 1.0f);
+    const Timing t{30.0, 3.0};
+    for (unsigned seed = 11; seed <= 13; ++seed) {
+        const auto prefix = prefixSums(withNoise(on, 1.0, seed));
+        const CharacterModel rigid = buildCharacterModel(prefix, amp, t);
+        const CharacterModel loose = buildCharacterModel(prefix, amp, t, Evidence::Steady, {}, 0.4);
+        // Rigid, an element's evidence is its pieces'.
+        EXPECT_EQ(rigid.dotElement[100], rigid.dot[100]) << seed;
+        EXPECT_FLOAT_EQ(rigid.dashElement[300], rigid.dash[300] + rigid.dash[330] + rigid.dash[360])
+            << seed;
+        // With slack the dot 0.3 units off is heard at the template's place, less the prior
+        // of starting that far off (about 4 nats)...
+        EXPECT_GT(loose.dotElement[100], rigid.dotElement[100] + 3) << seed;
+        EXPECT_GT(loose.dotElement[100], rigid.dotElement[109] - 5) << seed;
+        // ...never more than where it truly starts, and not where it is a unit off.
+        EXPECT_LE(loose.dotElement[109], rigid.dotElement[109]) << seed;
+        EXPECT_LT(loose.dotElement[79], 0.0f) << seed;
+        EXPECT_LT(loose.dashElement[200], 0.0f) << seed;
+    }
+}
+
 TEST(LogBesselI0, MatchesItsSeries) {
     for (double x : {0.0, 0.5, 2.0, 3.7, 3.8, 10.0, 50.0, 700.0}) {
         // I0(x) = sum (x/2)^(2k) / (k!)^2, summed in logs.

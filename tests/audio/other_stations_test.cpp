@@ -69,23 +69,23 @@ TEST(OtherStations, AFrameBodyIsMostlyHexWords) {
         EXPECT_EQ(looksLikeFrameBody(c.text), c.body) << c.text;
 }
 
-TEST(OtherStations, ATagAloneDoesNotMakeALineSurelyTheBeacons) {
+TEST(OtherStations, OnlyAFrameIsSurelyTheBeacons) {
     struct Case {
         const char* text;
-        float confidence;
         bool sure;
     };
     const Case cases[] = {
-        {"AS1 HELLO FROM ORBIT", 0.95f, true},
+        {"AS57CA7744815BD3D2", true},
+        {"E AS3 F791BD", true},           // a stray dot before the tag
+        {"05 C0 DD DC 70 59 3D D", true}, // a frame whose tag was lost
+        {"AS1 HELLO FROM ORBIT", false},  // free text may be anyone's
         // A hand's contact heard with the wrong unit: the grammar read a tag into its start.
-        {"AS1E E T AGN EIA NT P TKT II EEI", 0.81f, false},
-        {"AS57CA7744815BD3D2", 0.95f, true},
-        {"05 C0 DD DC 70 59 3D D", 0.5f, true}, // a frame's body is the beacon's however heard
-        {"CQ CQ DE PA3XYZ PA3XYZ K", 0.99f, false},
-        {"", 0.99f, false},
+        {"AS1I S T AGN DR OP MAT SE ES", false},
+        {"CQ CQ DE PA3XYZ PA3XYZ K", false},
+        {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(isSureBeaconLine(c.text, sureOf(c.text, c.confidence)), c.sure) << c.text;
+        EXPECT_EQ(isSureBeaconLine(c.text), c.sure) << c.text;
 }
 
 TEST(OtherStations, AToneKeptAsideStaysForTheWholeStreamAndEveryToneSetAsideIsRemembered) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,45 @@ TEST(SenderKeying, ABugsLightDotsAndLongDashesAreHeard) {
         const std::string heard = heardText(withNoise(on, 2.0, c.seed));
         EXPECT_LE(synth::characterErrors(compact(kText), compact(heard)).errors, 2u)
             << "dashes of " << c.dash << " units: " << heard;
+    }
+}
+
+// A hand at a steady speed whose every element and gap inside a character lasts its length
+// times a factor from 0.85 to 1.15, and whose characters run together or stand apart (0.7
+// to 1.6 times the norm): its elements drift from where a rigid template puts them, by half
+// a unit by a character's last element. Heard with each element at its template's place,
+// "C" came out as "K" and "P" as "W", their last dot missed (up to 5 characters of 49 wrong);
+// heard with each element free to start a little off, as sent but for a character or two.
+TEST(SenderKeying, AHandsElementsThatDriftWithinACharacterAreHeard) {
+    for (const unsigned seed : {21u, 22u, 23u}) {
+        constexpr double kUnit = 30;
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> jitter(0.85, 1.15);
+        std::uniform_real_distribution<double> spacing(0.7, 1.6);
+        std::vector<bool> on(kBasebandRate, false);
+        const auto add = [&on](double units, bool key) {
+            on.insert(on.end(), static_cast<std::size_t>(std::lround(units * kUnit)), key);
+        };
+        bool first = true;
+        for (char ch : kText) {
+            if (ch == ' ') {
+                add(4, false);
+                continue;
+            }
+            if (!first)
+                add(3 * spacing(rng), false);
+            first = false;
+            const std::string_view code = kMorseCodes[morseIndex(ch)].elements;
+            for (std::size_t i = 0; i < code.size(); ++i) {
+                if (i > 0)
+                    add(jitter(rng), false);
+                add((code[i] == '.' ? 1 : 3) * jitter(rng), true);
+            }
+        }
+        on.insert(on.end(), kBasebandRate, false);
+        const std::string heard = heardText(withNoise(on, 2.0, seed));
+        EXPECT_LE(synth::characterErrors(compact(kText), compact(heard)).errors, 2u)
+            << "seed " << seed << ": " << heard;
     }
 }
 
