@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
@@ -65,6 +66,38 @@ std::string heardText(const Baseband& y) {
     for (const DecodedLine& l : decodeStretch(y, LineDecoderOptions{}))
         text += l.text;
     return text;
+}
+
+// kText keyed at a unit of 30 samples by a sender whose marks, gaps inside a character and
+// gaps between characters last what `mark`, `inner` and `between` give (units, asked in the
+// order they are keyed), with `word` units of key-up more at a word space; a second of key-up
+// before and after.
+std::vector<bool> fistKeying(const std::function<double(bool dash)>& mark,
+                             const std::function<double()>& inner,
+                             const std::function<double()>& between, double word) {
+    constexpr double kUnit = 30;
+    std::vector<bool> on(kBasebandRate, false);
+    const auto add = [&on](double units, bool key) {
+        on.insert(on.end(), static_cast<std::size_t>(std::lround(units * kUnit)), key);
+    };
+    bool first = true;
+    for (char ch : kText) {
+        if (ch == ' ') {
+            add(word, false);
+            continue;
+        }
+        if (!first)
+            add(between(), false);
+        first = false;
+        const std::string_view code = kMorseCodes[morseIndex(ch)].elements;
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            if (i > 0)
+                add(inner(), false);
+            add(mark(code[i] == '-'), true);
+        }
+    }
+    on.insert(on.end(), kBasebandRate, false);
+    return on;
 }
 
 // A hand at 20 WPM whose speed swings by up to a fifth either way over 5 to 12 s: heard with
@@ -216,28 +249,9 @@ TEST(SenderKeying, ABugsLightDotsAndLongDashesAreHeard) {
         unsigned seed;
     } cases[] = {{4.0, 3.5, 11}, {4.5, 3.75, 12}, {4.2, 4.0, 13}};
     for (const auto& c : cases) {
-        constexpr double kUnit = 30;
-        std::vector<bool> on(kBasebandRate, false);
-        const auto add = [&on](double units, bool key) {
-            on.insert(on.end(), static_cast<std::size_t>(std::lround(units * kUnit)), key);
-        };
-        bool first = true;
-        for (char ch : kText) {
-            if (ch == ' ') {
-                add(7 - c.charGap, false);
-                continue;
-            }
-            if (!first)
-                add(c.charGap, false);
-            first = false;
-            const std::string_view code = kMorseCodes[morseIndex(ch)].elements;
-            for (std::size_t i = 0; i < code.size(); ++i) {
-                if (i > 0)
-                    add(1.25, false);
-                add(code[i] == '.' ? 0.75 : c.dash, true);
-            }
-        }
-        on.insert(on.end(), kBasebandRate, false);
+        const std::vector<bool> on =
+            fistKeying([&](bool dash) { return dash ? c.dash : 0.75; }, [] { return 1.25; },
+                       [&] { return c.charGap; }, 7 - c.charGap);
         const std::string heard = heardText(withNoise(on, 2.0, c.seed));
         EXPECT_LE(synth::characterErrors(compact(kText), compact(heard)).errors, 2u)
             << "dashes of " << c.dash << " units: " << heard;
@@ -252,31 +266,12 @@ TEST(SenderKeying, ABugsLightDotsAndLongDashesAreHeard) {
 // heard with each element free to start a little off, as sent but for a character or two.
 TEST(SenderKeying, AHandsElementsThatDriftWithinACharacterAreHeard) {
     for (const unsigned seed : {21u, 22u, 23u}) {
-        constexpr double kUnit = 30;
         std::mt19937 rng(seed);
         std::uniform_real_distribution<double> jitter(0.85, 1.15);
         std::uniform_real_distribution<double> spacing(0.7, 1.6);
-        std::vector<bool> on(kBasebandRate, false);
-        const auto add = [&on](double units, bool key) {
-            on.insert(on.end(), static_cast<std::size_t>(std::lround(units * kUnit)), key);
-        };
-        bool first = true;
-        for (char ch : kText) {
-            if (ch == ' ') {
-                add(4, false);
-                continue;
-            }
-            if (!first)
-                add(3 * spacing(rng), false);
-            first = false;
-            const std::string_view code = kMorseCodes[morseIndex(ch)].elements;
-            for (std::size_t i = 0; i < code.size(); ++i) {
-                if (i > 0)
-                    add(jitter(rng), false);
-                add((code[i] == '.' ? 1 : 3) * jitter(rng), true);
-            }
-        }
-        on.insert(on.end(), kBasebandRate, false);
+        const std::vector<bool> on =
+            fistKeying([&](bool dash) { return (dash ? 3 : 1) * jitter(rng); },
+                       [&] { return jitter(rng); }, [&] { return 3 * spacing(rng); }, 4);
         const std::string heard = heardText(withNoise(on, 2.0, seed));
         EXPECT_LE(synth::characterErrors(compact(kText), compact(heard)).errors, 2u)
             << "seed " << seed << ": " << heard;
