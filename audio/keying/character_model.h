@@ -54,11 +54,6 @@ struct CharacterModel {
     /// mean of those starts' likelihood ratios.
     std::vector<float> dotElement;
     std::vector<float> dashElement;
-
-    /// The evidence table of a piece's kind.
-    const std::vector<float>& evidence(Piece::Kind kind) const {
-        return kind == Piece::Kind::Dot ? dot : dash;
-    }
 };
 
 /// How a piece's evidence weighs the amplitude it is given.
