@@ -44,35 +44,30 @@ TEST(SatnogsCli, WrongCommandLinesAreRefusedWithWhy) {
         {{"fetch", "--norad", "5", "--station", "-3"}, "--station needs a station id, not '-3'"},
         {{"fetch", "--norad", "5", "--status", "vetted"},
          "--status needs one of good, bad, unknown, failed and future, not 'vetted'"},
-        {{"fetch", "--norad", "5", "--network", "ftp://network.satnogs.org"},
-         "--network needs an http or https address such as https://network.satnogs.org, not "
-         "'ftp://network.satnogs.org'"},
-        {{"fetch", "--norad", "5", "--network", "https://network.satnogs.org/?x=1"},
-         "--network needs an http or https address such as https://network.satnogs.org, not "
-         "'https://network.satnogs.org/?x=1'"},
-        {{"fetch", "--norad", "5", "--network", "https://me@network.satnogs.org"},
-         "--network needs an http or https address such as https://network.satnogs.org, not "
-         "'https://me@network.satnogs.org'"},
-        {{"fetch", "--norad", "5", "--network", "http:///api/"},
-         "--network needs an http or https address such as https://network.satnogs.org, not "
-         "'http:///api/'"},
-        {{"fetch", "--norad", "5", "--network", "https://network.satnogs.org/%zz"},
-         "--network needs an http or https address such as https://network.satnogs.org, not "
-         "'https://network.satnogs.org/%zz'"},
         {{"fetch", "--norad", "5", "--jobs", "0"}, "--jobs needs a number from 1 to 64, not '0'"},
         {{"fetch", "--norad", "5", "--timeout", "0.5"},
          "--timeout needs a number from 1 to 3600, not '0.5'"},
         {{"fetch", "--norad"}, "--norad needs a value"},
         {{"fetch", "--token", "x"}, "unknown option '--token'"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Result r = runProgram(kProgram, c.args);
+    const auto refused = [](const QStringList& args, const QString& says) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = runProgram(kProgram, args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(firstLine(r.err), QStringLiteral("kestavo_satnogs: ") + c.says);
+        EXPECT_EQ(firstLine(r.err), QStringLiteral("kestavo_satnogs: ") + says);
         EXPECT_TRUE(r.err.contains("usage: kestavo_satnogs fetch"));
-    }
+    };
+    for (const auto& c : cases)
+        refused(c.args, c.says);
+    // A service root with another scheme, a query, a user, no host or a loose escape.
+    for (const char* network :
+         {"ftp://network.satnogs.org", "https://network.satnogs.org/?x=1",
+          "https://me@network.satnogs.org", "http:///api/", "https://network.satnogs.org/%zz"})
+        refused({"fetch", "--norad", "5", "--network", network},
+                QStringLiteral("--network needs an http or https address such as "
+                               "https://network.satnogs.org, not '%1'")
+                    .arg(QLatin1String(network)));
 }
 
 TEST(SatnogsCli, SubmitAndImportHaveTheirOwnHelpAndRefuseWrongOptionsWithWhy) {
