@@ -1,6 +1,7 @@
 // Character templates and the evidence of their pieces.
 #include "audio/keying/character_model.h"
 
+#include "audio/keying/carrier_phase.h"
 #include "audio/keying/morse_table.h"
 
 #include <algorithm>
@@ -97,7 +98,9 @@ std::vector<float> withSlack(const std::vector<float>& table, double slack) {
 
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
                                    const std::vector<float>& amp, Timing t, Evidence evidence,
-                                   std::span<const double> power, double slackUnits) {
+                                   std::span<const double> power, double slackUnits,
+                                   const PhaseReference* phase) {
+    const bool knownPhase = phase && !phase->empty() && evidence != Evidence::FadeTolerant;
     const bool localNoise = power.size() == prefix.size();
     if (evidence == Evidence::Faded && !localNoise)
         evidence = Evidence::Steady;
@@ -136,7 +139,11 @@ CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& pref
             // weighs more than a shorter one (else templates with short dashes would fit a
             // strong signal best).
             double a = amp[std::min(m - 1, s + len / 2)];
-            double r = std::abs(prefix[s + len] - prefix[s]);
+            std::complex<double> sum = prefix[s + len] - prefix[s];
+            // What the elements nearby tell of the phase, for the carrier as followed (the
+            // stretch's noise, before the piece's own and the cap rescale it).
+            std::complex<double> told = knownPhase ? phase->prior(s, len, a) : 0.0;
+            double r = std::abs(sum);
             if (localNoise && len > 1) {
                 // The noise in the piece itself: its power less its coherent part, the
                 // carrier's (an unbiased estimate of the noise variance), where that stands
@@ -149,15 +156,24 @@ CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& pref
                 const double k = 1 / std::sqrt(noise);
                 r *= k;
                 a *= k;
+                sum *= k;
             }
             const double snr = a * a * model.dotLength;
             if (snr > kLargestUnitSnr) {
                 const double k = std::sqrt(kLargestUnitSnr / snr);
                 a *= k;
                 r *= k;
+                sum *= k;
+                // Heard as a carrier of the capped strength, the elements near it tell its
+                // phase as surely as that strength could.
+                told *= k * k;
             }
-            // Rician against Rayleigh: a carrier of amplitude a under unit complex noise.
-            const double steady = logBesselI0(2 * a * r) - a * a * len;
+            // Rician against Rayleigh: a carrier of amplitude a under unit complex noise, its
+            // phase unknown, or von Mises around the phase told (the Bessel term of the
+            // carrier's phase integrated over that distribution, over its normalisation).
+            const double steady = knownPhase ? logBesselI0(std::abs(2 * a * sum + told)) -
+                                                   logBesselI0(std::abs(told)) - a * a * len
+                                             : logBesselI0(2 * a * r) - a * a * len;
             if (evidence == Evidence::Steady) {
                 out[s] = static_cast<float>(steady);
                 continue;

@@ -13,6 +13,8 @@
 
 namespace kestavo::audio {
 
+class PhaseReference;
+
 /// A score that rules a choice out.
 inline constexpr float kNoScore = -std::numeric_limits<float>::infinity();
 
@@ -80,10 +82,14 @@ enum class Evidence {
 /// above it there, and was heard as dots. Evidence::Faded needs `power` too; without them it
 /// is Evidence::Steady. `slackUnits` (units) lets each element of a character start that far
 /// either side of where the timing puts it.
+/// With `phase` (not empty), each piece is weighed against the carrier's phase that the
+/// elements heard near it tell, as well as against its magnitude (Evidence::FadeTolerant
+/// leaves the phase unknown); the elements' evidence, and their slack, are then built on that.
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
                                    const std::vector<float>& amp, Timing t,
                                    Evidence evidence = Evidence::Steady,
-                                   std::span<const double> power = {}, double slackUnits = 0);
+                                   std::span<const double> power = {}, double slackUnits = 0,
+                                   const PhaseReference* phase = nullptr);
 
 /// ln I0(x), the log of the modified Bessel function of order 0, for any x (|x| is used).
 double logBesselI0(double x);

@@ -1,6 +1,6 @@
 // The search over the beacon's grammar.
 //
-// The lattice. Time runs in search frames of a fifth of a unit; at every frame j and grammar
+// The lattice. Time runs in search frames of a tenth of a unit; at every frame j and grammar
 // state g three scores are kept, each the best log score of a path that reaches there:
 //
 //   ready[j][g]     a character may start at frame j in state g: the path is past the gap
@@ -107,8 +107,9 @@ struct GrammarSearch::Lattice {
     }
 };
 
-GrammarSearch::GrammarSearch(const CharacterModel& model, const BeaconGrammar& grammar, int samples)
-    : model_(model), grammar_(grammar) {
+GrammarSearch::GrammarSearch(const CharacterModel& model, const BeaconGrammar& grammar, int samples,
+                             int startEvery)
+    : model_(model), grammar_(grammar), startEvery_(std::max(1, startEvery)) {
     frame_ = model.timing.unit / kFramesPerUnit;
     frames_ = static_cast<int>(samples / frame_);
     samples_ = samples;
@@ -162,7 +163,7 @@ void GrammarSearch::forward(Lattice& L) const {
     }
 
     L.charScore.assign(static_cast<std::size_t>(T + 1) * C, kNoScore);
-    for (int j = 0; j <= T; ++j)
+    for (int j = 0; j <= T; j += startEvery_)
         for (int c = 0; c < C; ++c)
             L.charScore[static_cast<std::size_t>(j) * C + c] = charScore(c, j);
 
@@ -189,6 +190,8 @@ void GrammarSearch::forward(Lattice& L) const {
             if (w == kNoScore)
                 continue;
             for (int d = gapMin; d <= gapMax; ++d) {
+                if ((j + d) % startEvery_ != 0)
+                    continue;
                 const float v = w + gapPrior[d];
                 if (v > V[at(j + d, g)]) {
                     V[at(j + d, g)] = v;
@@ -220,6 +223,7 @@ void GrammarSearch::forward(Lattice& L) const {
             }
         }
         // Characters start here, within the beam; idle goes on.
+        const bool starts = j % startEvery_ == 0;
         float frameBest = kNoScore;
         for (int g = 0; g < G; ++g)
             frameBest = std::max(frameBest, V[at(j, g)]);
@@ -231,6 +235,8 @@ void GrammarSearch::forward(Lattice& L) const {
                 V[at(j + 1, g)] = v;
                 L.readyBack[at(j + 1, g)] = readyBack(j, g, ReadyFrom::Idle);
             }
+            if (!starts)
+                continue;
             const float* sc = &L.charScore[static_cast<std::size_t>(j) * C];
             for (const BeaconGrammar::Step& step : grammar_.steps(g)) {
                 const float cs = sc[step.symbol];

@@ -27,13 +27,18 @@ struct SearchResult {
     std::vector<CharEvent> chars;
 };
 
-/// Frames per Morse unit in the search: character starts are placed to a fifth of a unit.
-inline constexpr double kFramesPerUnit = 5;
+/// Frames per Morse unit in the search: character starts are placed to a tenth of a unit.
+/// Placed to a fifth, a character's elements lay up to a tenth of a unit off, and a gap
+/// between two dots of a weak line then held a tenth of a dot and was heard as a dash's
+/// middle (30 WPM at -8 dB: half as many characters again heard wrong).
+inline constexpr double kFramesPerUnit = 10;
 
 /// The search over one stretch of `samples` baseband samples with one character model.
 class GrammarSearch {
 public:
-    GrammarSearch(const CharacterModel& model, const BeaconGrammar& grammar, int samples);
+    /// Characters start only at every `startEvery`-th frame (1: at any).
+    GrammarSearch(const CharacterModel& model, const BeaconGrammar& grammar, int samples,
+                  int startEvery = 1);
 
     /// The best path: characters with their places, spaces and line starts.
     SearchResult run() const;
@@ -53,6 +58,7 @@ private:
     double frame_ = 1;
     int frames_ = 0;
     int samples_ = 0;
+    int startEvery_ = 1;
 
     int framesOf(double samples) const;
     float charScore(int symbol, int frame) const;

@@ -9,6 +9,7 @@
 #include "audio/keying/grammar_search.h"
 #include "audio/keying/speed_warp.h"
 #include "audio/keying/timing_estimate.h"
+#include "audio/keying/timing_search.h"
 #include "audio/keying/tone_offset.h"
 #include "audio/tone/other_stations.h"
 
@@ -27,35 +28,14 @@ using Prefix = std::vector<std::complex<double>>;
 
 // A stretch shorter than this (s) holds no line.
 constexpr double kShortestStretchSeconds = 0.3;
-// The blind amplitude is taken from energies within this many seconds either side, and the
-// measured one from the elements heard, weighted over about this many seconds.
+// The blind amplitude is taken from energies within this many seconds either side.
 constexpr double kAmplitudeReachSeconds = 0.25;
-constexpr double kAmplitudeSpreadSeconds = 0.15;
-// A carrier whose elements' powers spread over more than this ratio (20th to 80th
-// percentile; a steady one heard down to -8 dB stays under 2) is fading: its measured
-// amplitude is weighted over this shorter time, to follow fades of a few hundred ms.
-constexpr double kFadingPowerSpread = 2;
-constexpr double kFadingSpreadSeconds = 0.08;
-// Above this spread the carrier fades as a scattered one does (Rayleigh fading spreads the
-// powers 7-fold, a steady carrier 1-fold; this is about their geometric middle), and its
-// last search hears a piece keyed throughout as key-down however deep it has faded. Not
-// the lower limit: 8 kbit/s MP3 spreads a steady line's elements up to about 2.8 and puts
-// coherent echoes in its gaps, and lost frames to that evidence.
-constexpr double kDeepFadingPowerSpread = 3;
 // A strong signal gives its level in a few units, so its level follows a fade closely:
-// above this energy per unit over the noise density the reach and spread shrink with the
-// square root of the strength, down to a quarter, and the blind reach to no less than this
-// many units, the measured spread to no less than this many.
+// above this energy per unit over the noise density the reach shrinks with the square root
+// of the strength, down to a quarter, and to no less than this many units.
 constexpr double kSteadyUnitSnr = 100;
 constexpr double kClosestReach = 0.25;
 constexpr double kLeastReachUnits = 3;
-constexpr double kLeastSpreadUnits = 0.75;
-// The timing is refined over the unit ±1.5 % for a strong line (known closely from its
-// keying; with its evidence capped a shorter unit would often seem to fit better) and
-// ±2.5 % for a weaker one, and the dash weight over ±0.15 units.
-constexpr double kStrongUnitStep = 0.015;
-constexpr double kWeakUnitStep = 0.025;
-constexpr double kWeightStep = 0.15;
 // The previous line's unit is tried as well when it differs from the estimate by more than
 // this share, and its decode is kept only when it scores higher by this share of the score
 // (a line heard 5 % too fast as other characters scored 7 in 5,100 higher than as sent).
@@ -116,61 +96,6 @@ double stretchSnrDb(const Prefix& prefix, double rate) {
     const double carrier = (percentile(sums, kStrengthQuantile) - 1) / window;
     const double snr = carrier * rate / kQuotedBandwidthHz;
     return snr > 0 ? std::max(10 * std::log10(snr), kWeakestQuotedDb) : kWeakestQuotedDb;
-}
-const BeaconGrammar& grammar() {
-    static const BeaconGrammar g;
-    return g;
-}
-
-// The best search over a small grid of timings around `t`, then once more with the
-// amplitude measured on what the best one heard. A fading carrier (its elements' powers
-// spread widely; `strong` enough for a fade to be told from noise) is searched over the
-// grid again with evidence that allows for fades, and its amplitude measured over a
-// shorter time; if it fades deeply, its last search hears a piece keyed throughout as
-// key-down however far it has faded. `power` holds the running sums of the stretch's power
-// (powerSums), which each piece's own noise is measured on. `amp` is replaced by the
-// measured amplitude.
-SearchResult searchBest(std::span<const double> power, const Prefix& prefix,
-                        std::vector<float>& amp, Timing t, CharacterModel& modelOut,
-                        double closeness, double rate, bool strong, double slack) {
-    const int m = static_cast<int>(prefix.size()) - 1;
-    const double step = closeness < 1 ? kStrongUnitStep : kWeakUnitStep;
-    SearchResult best;
-    Timing bestTiming = t;
-    // The model of the best timing is kept, not built again.
-    const auto searchGrid = [&](Evidence evidence) {
-        best = {};
-        CharacterModel bestModel;
-        for (double f : {1 - step, 1.0, 1 + step})
-            for (double dw : {-kWeightStep, 0.0, kWeightStep}) {
-                const Timing c{t.unit * f, std::clamp(t.weight + dw, kLightestDash, kHeaviestDash)};
-                CharacterModel model = buildCharacterModel(prefix, amp, c, evidence, power, slack);
-                SearchResult r = GrammarSearch(model, grammar(), m).run();
-                if (r.score > best.score) {
-                    best = std::move(r);
-                    bestTiming = c;
-                    bestModel = std::move(model);
-                }
-            }
-        return best.score > kNoScore
-                   ? bestModel
-                   : buildCharacterModel(prefix, amp, bestTiming, evidence, power, slack);
-    };
-    CharacterModel heard = searchGrid(Evidence::Steady);
-    const double spread = elementPowerSpread(prefix, heard, best.chars);
-    const bool fading = spread > kFadingPowerSpread;
-    if (fading && strong)
-        heard = searchGrid(Evidence::FadeTolerant);
-    const double spreadSeconds = fading ? kFadingSpreadSeconds : kAmplitudeSpreadSeconds;
-    amp = measuredAmplitude(prefix, heard, best.chars, amp,
-                            std::max(closeness * spreadSeconds * rate, kLeastSpreadUnits * t.unit));
-    modelOut = spread > kDeepFadingPowerSpread && strong
-                   ? buildCharacterModel(prefix, amp, bestTiming, Evidence::Faded, power, slack)
-                   : buildCharacterModel(prefix, amp, bestTiming, Evidence::Steady, power, slack);
-    const GrammarSearch search(modelOut, grammar(), m);
-    best = search.run();
-    search.rate(best.chars);
-    return best;
 }
 
 // The coarse timing of a whole stretch and the hard decisions it came from.
