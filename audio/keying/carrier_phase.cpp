@@ -35,11 +35,14 @@ PhaseReference::PhaseReference(const std::vector<std::complex<double>>& prefix,
         }
     }
     marked_.assign(static_cast<std::size_t>(m) + 1, 0);
-    for (int i = 0; i < m; ++i)
+    count_.assign(static_cast<std::size_t>(m) + 1, 0);
+    for (int i = 0; i < m; ++i) {
         marked_[i + 1] = marked_[i] + (on[i] ? prefix[i + 1] - prefix[i] : 0.0);
+        count_[i + 1] = count_[i] + (on[i] ? 1 : 0);
+    }
 }
 
-std::complex<double> PhaseReference::prior(int s, int len, double a) const {
+std::complex<double> PhaseReference::prior(int s, int len) const {
     if (empty())
         return 0;
     const int m = static_cast<int>(marked_.size()) - 1;
@@ -47,10 +50,17 @@ std::complex<double> PhaseReference::prior(int s, int len, double a) const {
     const int hi = std::clamp(s + len + reach_, 0, m);
     const int a0 = std::clamp(s, 0, m);
     const int b0 = std::clamp(s + len, 0, m);
-    // The heard samples near the piece, its own left out: their sum holds the carrier
-    // (amplitude a, its phase) once for each sample and noise of unit variance for each, so
-    // the phase given the sum is von Mises with the natural parameter 2a times the sum.
+    // The heard samples near the piece, its own left out: their sum holds the carrier (its
+    // amplitude a, its phase) once for each of the n samples and noise of unit variance for
+    // each, so the phase given the sum is von Mises with the natural parameter 2a times the
+    // sum. The amplitude is the sum's own coherent one, |sum|^2 - n = (a n)^2 on average:
+    // elements heard in noise, or a carrier whose phase wandered among them, add up to
+    // little and tell little, however strong their power.
+    const int n = count_[hi] - count_[lo] - (count_[b0] - count_[a0]);
+    if (n <= 0)
+        return 0;
     const std::complex<double> sum = marked_[hi] - marked_[lo] - (marked_[b0] - marked_[a0]);
+    const double a = std::sqrt(std::max(std::norm(sum) - n, 0.0)) / n;
     // A von Mises of concentration k has a variance of about 1 / k; the wander's is added.
     const std::complex<double> told = 2 * a * sum;
     return told / (1 + std::abs(told) * kPhaseWander);

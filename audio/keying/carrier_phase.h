@@ -28,13 +28,14 @@ public:
     bool empty() const { return marked_.empty(); }
 
     /// What the elements near the piece of `len` samples from `s` (its own samples left out)
-    /// tell of its phase, for a carrier of amplitude `a` per sample under unit noise: the
-    /// natural parameter of a von Mises distribution (its direction the phase, its magnitude
-    /// the concentration), 0 where no element lies near.
-    std::complex<double> prior(int s, int len, double a) const;
+    /// tell of its phase under unit noise: the natural parameter of a von Mises distribution
+    /// (its direction the phase, its magnitude the concentration), 0 where no element lies
+    /// near.
+    std::complex<double> prior(int s, int len) const;
 
 private:
     std::vector<std::complex<double>> marked_; // running sums of the heard key-down samples
+    std::vector<int> count_;                   // running count of them
     int reach_ = 0;
 };
 

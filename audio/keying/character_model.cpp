@@ -140,9 +140,9 @@ CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& pref
             // strong signal best).
             double a = amp[std::min(m - 1, s + len / 2)];
             std::complex<double> sum = prefix[s + len] - prefix[s];
-            // What the elements nearby tell of the phase, for the carrier as followed (the
-            // stretch's noise, before the piece's own and the cap rescale it).
-            std::complex<double> told = knownPhase ? phase->prior(s, len, a) : 0.0;
+            // What the elements nearby tell of the phase, under the stretch's noise (before
+            // the piece's own noise and the cap rescale it).
+            std::complex<double> told = knownPhase ? phase->prior(s, len) : 0.0;
             double r = std::abs(sum);
             if (localNoise && len > 1) {
                 // The noise in the piece itself: its power less its coherent part, the

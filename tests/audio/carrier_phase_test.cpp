@@ -1,7 +1,8 @@
 // Tests of the carrier's phase told by the elements heard: it points along the carrier and
 // grows with the samples that tell it up to the phase's wander, a piece's own samples never
-// tell it (else noise would confirm itself), and a piece weighed against it hears a carrier
-// along the phase as surer key-down and a carrier against it, or noise, as less.
+// tell it (else noise would confirm itself), elements heard in noise alone tell little, and
+// a piece weighed against it hears a carrier along the phase as surer key-down and a carrier
+// against it, or noise, as less.
 #include "audio/dsp/baseband_sums.h"
 #include "audio/keying/carrier_phase.h"
 #include "audio/keying/character_model.h"
@@ -47,18 +48,35 @@ TEST(PhaseReference, PointsAlongTheCarrierAndLeavesThePieceOut) {
     const std::vector<std::complex<double>> prefix = prefixSums(y);
     const PhaseReference wide(prefix, five.model, five.chars, 100);
     // The middle dot's phase, told by the other four (80 samples) and not by itself.
-    const std::complex<double> told = wide.prior(180, 20, 1.0);
+    const std::complex<double> told = wide.prior(180, 20);
     EXPECT_NEAR(std::arg(told), kPhase, 1e-6);
     const double sure = 2 * 80.0;
     EXPECT_LT(std::abs(told), sure);
     EXPECT_GT(std::abs(told), 0.2 * sure);
     // Told by one dot a gap away only, then by none.
     const PhaseReference near(prefix, five.model, five.chars, 25);
-    EXPECT_LT(std::abs(near.prior(180, 20, 1.0)), std::abs(told));
-    EXPECT_GT(std::abs(near.prior(180, 20, 1.0)), 0.0);
-    EXPECT_EQ(PhaseReference(prefix, five.model, five.chars, 15).prior(180, 20, 1.0), 0.0);
+    EXPECT_LT(std::abs(near.prior(180, 20)), std::abs(told));
+    EXPECT_GT(std::abs(near.prior(180, 20)), 0.0);
+    EXPECT_EQ(PhaseReference(prefix, five.model, five.chars, 15).prior(180, 20), 0.0);
     EXPECT_TRUE(PhaseReference().empty());
-    EXPECT_EQ(PhaseReference().prior(180, 20, 1.0), 0.0);
+    EXPECT_EQ(PhaseReference().prior(180, 20), 0.0);
+}
+
+TEST(PhaseReference, ElementsHeardInNoiseTellLittle) {
+    // The same five dots' places, in noise alone and with a weak carrier (a dot 12 dB over
+    // the noise density): noise adds up to little whatever its power, the carrier to much.
+    const Five five;
+    double noise = 0, carrier = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        const auto told = [&five](const Baseband& y) {
+            return std::abs(
+                PhaseReference(prefixSums(y), five.model, five.chars, 100).prior(180, 20));
+        };
+        noise += told(withNoise(five.on, 0, seed)) / 8;
+        carrier += told(withNoise(five.on, 0.9, seed)) / 8;
+    }
+    EXPECT_LT(noise, 3);
+    EXPECT_GT(carrier, 25);
 }
 
 TEST(PhaseReference, PiecesAreWeighedAgainstThePhaseTold) {
