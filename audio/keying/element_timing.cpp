@@ -24,6 +24,10 @@ constexpr int kLeastCharacters = 6;
 constexpr double kOutlierSpreads = 3;
 // The median absolute deviation of a normal distribution, in its standard deviations.
 constexpr double kMadPerSpread = 0.6745;
+// The robust spread is taken as no less than this (samples): the parabola places an element
+// to a fraction of a sample, and a noiseless stretch whose places mostly fit exactly must
+// not lose the rest as outliers.
+constexpr double kLeastSpreadSamples = 0.5;
 // The fit is taken only within this share of the model's unit and this many units of its
 // dash weight: the search placed the characters with the model's timing, and a fit further
 // off it rests on characters that timing could not have heard.
@@ -158,7 +162,7 @@ Timing timingFromElements(const std::vector<std::complex<double>>& prefix,
     }
     std::vector<double> sorted = miss;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double spread = sorted[sorted.size() / 2] / kMadPerSpread;
+    const double spread = std::max(sorted[sorted.size() / 2] / kMadPerSpread, kLeastSpreadSamples);
     for (std::size_t i = 0; i < places.size(); ++i)
         use[i] = miss[i] <= kOutlierSpreads * spread;
     if (!fitPlaces(places, use, unit, dash))
