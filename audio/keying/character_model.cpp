@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 namespace kestavo::audio {
 
@@ -94,12 +96,36 @@ std::vector<float> withSlack(const std::vector<float>& table, double slack) {
     return out;
 }
 
+// A transmitter that chirps as it keys down, or drifts between elements, puts an element
+// some hertz off the tone followed (one satellite's elements scatter by 10 to 20 Hz): over
+// a piece of a unit the carrier then turns by a cycle or more and sums to little. A piece is
+// also weighed at these offsets (cycles per unit either side), with this prior weight in
+// all; between them they reach 1.5 cycles a unit off. Chosen on one satellite's recording
+// and its measured scatter, not on the synthesised conditions.
+constexpr std::array<double, 3> kOffsetCyclesPerUnit{0.5, 1.0, 1.5};
+constexpr double kOffsetWeight = 0.05;
+
+// The running sums of the baseband in `prefix` shifted by `cycles` per `unit` samples.
+std::vector<std::complex<double>> shiftedSums(const std::vector<std::complex<double>>& prefix,
+                                              double cycles, double unit) {
+    std::vector<std::complex<double>> out(prefix.size());
+    const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi * cycles / unit);
+    std::complex<double> turn = 1;
+    for (std::size_t i = 0; i + 1 < prefix.size(); ++i) {
+        out[i + 1] = out[i] + (prefix[i + 1] - prefix[i]) * turn;
+        turn *= step;
+        if ((i & 1023) == 1023)
+            turn /= std::abs(turn);
+    }
+    return out;
+}
+
 } // namespace
 
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
                                    const std::vector<float>& amp, Timing t, Evidence evidence,
                                    std::span<const double> power, double slackUnits,
-                                   const PhaseReference* phase) {
+                                   const PhaseReference* phase, bool offTone) {
     const bool knownPhase = phase && !phase->empty() && evidence != Evidence::FadeTolerant;
     const bool localNoise = power.size() == prefix.size();
     if (evidence == Evidence::Faded && !localNoise)
@@ -132,48 +158,68 @@ CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& pref
         model.templates.push_back(std::move(tp));
     }
     const int m = static_cast<int>(prefix.size()) - 1;
+    std::vector<std::vector<std::complex<double>>> shifted;
+    if (offTone)
+        for (double c : kOffsetCyclesPerUnit)
+            for (double sign : {-1.0, 1.0})
+                shifted.push_back(shiftedSums(prefix, sign * c, u));
+    // The factors that weigh the `len` samples from `s`, their coherent sum of magnitude `r`
+    // and their carrier of amplitude `a`, against the noise in the piece itself (the first)
+    // and cap their strength (the second).
+    const auto scales = [&](int s, int len, double r, double a) {
+        double noiseScale = 1;
+        if (localNoise && len > 1) {
+            // The noise in the piece itself: its power less its coherent part, the carrier's
+            // (an unbiased estimate of the noise variance), where that stands kLoudNoise
+            // times over the noise followed. The carrier's amplitude and the coherent sum are
+            // weighed against it.
+            const double p = (power[s + len] - power[s]) / len;
+            const double c = r * r / (static_cast<double>(len) * len);
+            const double own = (p - c) * len / (len - 1);
+            if (own > kLoudNoise)
+                noiseScale = 1 / std::sqrt(own);
+        }
+        // The cap is on the power per sample, so a longer piece fully key-down still weighs
+        // more than a shorter one (else templates with short dashes would fit a strong signal
+        // best).
+        const double snr = noiseScale * noiseScale * a * a * model.dotLength;
+        const double capScale = snr > kLargestUnitSnr ? std::sqrt(kLargestUnitSnr / snr) : 1.0;
+        return std::pair{noiseScale, capScale};
+    };
     const auto table = [&](int len, std::vector<float>& out) {
         out.assign(std::max(0, m - len + 1), kNoScore);
         for (int s = 0; s + len <= m; ++s) {
-            // The cap is on the power per sample, so a longer piece fully key-down still
-            // weighs more than a shorter one (else templates with short dashes would fit a
-            // strong signal best).
-            double a = amp[std::min(m - 1, s + len / 2)];
-            std::complex<double> sum = prefix[s + len] - prefix[s];
-            // What the elements nearby tell of the phase, under the stretch's noise (before
-            // the piece's own noise and the cap rescale it).
-            std::complex<double> told = knownPhase ? phase->prior(s, len) : 0.0;
-            double r = std::abs(sum);
-            if (localNoise && len > 1) {
-                // The noise in the piece itself: its power less its coherent part, the
-                // carrier's (an unbiased estimate of the noise variance), where that stands
-                // kLoudNoise times over the noise followed. The carrier's amplitude and the
-                // coherent sum are weighed against it.
-                const double p = (power[s + len] - power[s]) / len;
-                const double c = r * r / (static_cast<double>(len) * len);
-                const double own = (p - c) * len / (len - 1);
-                const double noise = own > kLoudNoise ? own : 1.0;
-                const double k = 1 / std::sqrt(noise);
-                r *= k;
-                a *= k;
-                sum *= k;
-            }
-            const double snr = a * a * model.dotLength;
-            if (snr > kLargestUnitSnr) {
-                const double k = std::sqrt(kLargestUnitSnr / snr);
-                a *= k;
-                r *= k;
-                sum *= k;
-                // Heard as a carrier of the capped strength, the elements near it tell its
-                // phase as surely as that strength could.
-                told *= k * k;
-            }
+            const double a0 = amp[std::min(m - 1, s + len / 2)];
+            const std::complex<double> sum0 = prefix[s + len] - prefix[s];
+            const auto [noiseScale, capScale] = scales(s, len, std::abs(sum0), a0);
+            const double a = a0 * noiseScale * capScale;
+            const std::complex<double> sum = sum0 * noiseScale * capScale;
+            const double r = std::abs(sum);
+            // What the elements nearby tell of the phase, under the stretch's noise; heard as
+            // a carrier of the capped strength, they tell it as surely as that strength could.
+            const std::complex<double> told =
+                knownPhase ? phase->prior(s, len) * (capScale * capScale) : 0.0;
             // Rician against Rayleigh: a carrier of amplitude a under unit complex noise, its
             // phase unknown, or von Mises around the phase told (the Bessel term of the
             // carrier's phase integrated over that distribution, over its normalisation).
-            const double steady = knownPhase ? logBesselI0(std::abs(2 * a * sum + told)) -
+            const double onTone = knownPhase ? logBesselI0(std::abs(2 * a * sum + told)) -
                                                    logBesselI0(std::abs(told)) - a * a * len
                                              : logBesselI0(2 * a * r) - a * a * len;
+            // Off the tone the carrier's phase is told by nothing: the log of the
+            // prior-weighted mean over the offsets, the tone's own included.
+            double steady = onTone;
+            if (!shifted.empty()) {
+                double mean = 1 - kOffsetWeight;
+                const double each = kOffsetWeight / static_cast<double>(shifted.size());
+                for (const auto& q : shifted) {
+                    const double r0 = std::abs(q[s + len] - q[s]);
+                    const auto [qNoise, qCap] = scales(s, len, r0, a0);
+                    const double qa = a0 * qNoise * qCap;
+                    mean += each * std::exp(logBesselI0(2 * qa * r0 * qNoise * qCap) -
+                                            qa * qa * len - onTone);
+                }
+                steady += std::log(mean);
+            }
             if (evidence == Evidence::Steady) {
                 out[s] = static_cast<float>(steady);
                 continue;

@@ -85,11 +85,13 @@ enum class Evidence {
 /// With `phase` (not empty), each piece is weighed against the carrier's phase that the
 /// elements heard near it tell, as well as against its magnitude (Evidence::FadeTolerant
 /// leaves the phase unknown); the elements' evidence, and their slack, are then built on that.
+/// With `offTone`, each piece may also lie some hertz off the tone (a chirp, a drift between
+/// elements), its phase then unknown; the model takes about twice as long to build.
 CharacterModel buildCharacterModel(const std::vector<std::complex<double>>& prefix,
                                    const std::vector<float>& amp, Timing t,
                                    Evidence evidence = Evidence::Steady,
                                    std::span<const double> power = {}, double slackUnits = 0,
-                                   const PhaseReference* phase = nullptr);
+                                   const PhaseReference* phase = nullptr, bool offTone = false);
 
 /// ln I0(x), the log of the modified Bessel function of order 0, for any x (|x| is used).
 double logBesselI0(double x);

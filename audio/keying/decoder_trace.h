@@ -6,7 +6,8 @@
 
 namespace kestavo::audio {
 
-/// True when trace lines of this level (1: one per stretch, 2: more) are wanted.
+/// True when trace lines of this level (1: one per stretch, 2: more, 3: each character heard,
+/// where and how surely) are wanted.
 inline bool traceOn([[maybe_unused]] int level) {
 #ifdef KESTAVO_LISTENER_TRACE
     const char* v = std::getenv("KESTAVO_TRACE");

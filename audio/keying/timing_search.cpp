@@ -6,6 +6,7 @@
 #include "audio/keying/carrier_phase.h"
 #include "audio/keying/decoder_trace.h"
 #include "audio/keying/element_timing.h"
+#include "audio/keying/morse_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,13 +104,20 @@ SearchResult searchBest(std::span<const double> power,
     }
     const PhaseReference phase(prefix, heard, best.chars,
                                static_cast<int>(std::lround(kPhaseReachSeconds * rate)));
+    // Only the last search weighs its pieces off the tone as well: the grid's pick the
+    // timing, and weighing each of them so would double the time a stretch takes.
     modelOut = buildCharacterModel(prefix, amp, bestTiming,
                                    spread > kDeepFadingPowerSpread && strong ? Evidence::Faded
                                                                              : Evidence::Steady,
-                                   power, slack, &phase);
+                                   power, slack, &phase, true);
     const GrammarSearch search(modelOut, grammar(), m);
     best = search.run();
     search.rate(best.chars);
+    if (traceOn(3))
+        for (const CharEvent& c : best.chars)
+            std::fprintf(stderr, "  char %c at %.2f s score %.1f conf %.3f\n",
+                         kMorseCodes[c.symbol].ch, c.frame * search.frameSamples() / rate, c.score,
+                         c.confidence);
     return best;
 }
 

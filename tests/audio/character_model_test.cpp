@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -146,6 +147,29 @@ TEST(CharacterModel, AnElementWithSlackIsHeardWhereItStartsALittleOff) {
         EXPECT_LE(loose.dotElement[109], rigid.dotElement[109]) << seed;
         EXPECT_LT(loose.dotElement[79], 0.0f) << seed;
         EXPECT_LT(loose.dashElement[200], 0.0f) << seed;
+    }
+}
+
+TEST(CharacterModel, ADotOffTheToneIsHeardAndNoiseStaysNoise) {
+    // Dots at a unit of 40 from samples 100 and 300, the second turning 1.2 cycles over its
+    // unit (15 Hz off at 15 WPM): on the tone alone it would sum to a sixth of its carrier.
+    std::vector<bool> on(600, false);
+    std::fill(on.begin() + 100, on.begin() + 140, true);
+    std::fill(on.begin() + 300, on.begin() + 340, true);
+    const std::vector<float> amp(on.size(), 1.0f);
+    for (unsigned seed = 21; seed <= 23; ++seed) {
+        Baseband y = withNoise(on, 1.0, seed);
+        for (int i = 300; i < 340; ++i)
+            y[i] += std::polar(1.0f, static_cast<float>(2 * std::numbers::pi * 1.2 * i / 40)) -
+                    std::polar(1.0f, 0.7f);
+        const CharacterModel m = buildCharacterModel(prefixSums(y), amp, {40.0, 3.0},
+                                                     Evidence::Steady, {}, 0, nullptr, true);
+        // Heard off the tone, less the prior of being that far off (about 5 nats).
+        EXPECT_GT(m.dot[300], 15.0f) << seed;
+        EXPECT_GT(m.dot[300], m.dot[100] - 10) << seed;
+        // Key-up stays key-up, off the tone as on it.
+        EXPECT_LT(m.dot[200], -10.0f) << seed;
+        EXPECT_LT(m.dot[450], -10.0f) << seed;
     }
 }
 

@@ -278,4 +278,35 @@ TEST(SenderKeying, AHandsElementsThatDriftWithinACharacterAreHeard) {
     }
 }
 
+// A transmitter whose every element lies some hertz off the tone followed, as one that
+// chirps as it keys down or drifts between elements does (a satellite's beacon heard so
+// scatters its elements by about 10 Hz either way, and chirps by 30 Hz for the first tens
+// of ms of each): at 15 WPM a dot 12 Hz off turns by a cycle and sums to almost nothing.
+// Weighed only on the tone, about 20 characters of 49 came out wrong; weighed off it too,
+// none to three.
+TEST(SenderKeying, ATransmitterWhoseElementsStrayOffTheToneIsHeard) {
+    constexpr double kUnit = 40; // 15 WPM
+    for (const unsigned seed : {31u, 32u, 33u}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> hertz(8, 14);
+        std::bernoulli_distribution below(0.5);
+        const std::vector<bool> on = keying(kText, kUnit);
+        Baseband y = withNoise(on, 2.0, seed);
+        double offset = 0;
+        for (std::size_t i = 0; i < on.size(); ++i) {
+            if (on[i] && (i == 0 || !on[i - 1]))
+                offset = (below(rng) ? -1 : 1) * hertz(rng);
+            if (!on[i])
+                continue;
+            // The carrier withNoise keyed, replaced by one turning at the offset.
+            const double turn =
+                2 * std::numbers::pi * offset * static_cast<double>(i) / kBasebandRate;
+            y[i] += std::polar(2.0f, static_cast<float>(turn)) - std::polar(2.0f, 0.7f);
+        }
+        const std::string heard = heardText(y);
+        EXPECT_LE(synth::characterErrors(compact(kText), compact(heard)).errors, 3u)
+            << "seed " << seed << ": " << heard;
+    }
+}
+
 } // namespace
