@@ -98,9 +98,10 @@ SearchResult searchBest(std::span<const double> power,
     if (best.score > kNoScore) {
         bestTiming = timingFromElements(prefix, heard, best.chars);
         if (traceOn(1))
-            std::fprintf(stderr, "elements: unit %.2f weight %.2f -> %.2f %.2f\n",
+            std::fprintf(stderr,
+                         "elements: unit %.2f weight %.2f -> %.2f %.2f, power spread %.2f%s\n",
                          heard.timing.unit, heard.timing.weight, bestTiming.unit,
-                         bestTiming.weight);
+                         bestTiming.weight, spread, strong ? ", strong" : "");
     }
     const PhaseReference phase(prefix, heard, best.chars,
                                static_cast<int>(std::lround(kPhaseReachSeconds * rate)));
