@@ -41,11 +41,14 @@ constexpr double kLeastReachUnits = 3;
 // (a line heard 5 % too fast as other characters scored 7 in 5,100 higher than as sent).
 constexpr double kGuessDiffers = 0.04;
 constexpr double kGuessMargin = 0.005;
-// A pause of this long (s), and this many units, between two characters of the path lies
+// A pause of this long (s), and this many units, between two characters of the path may lie
 // between lines: the beacon pauses 1.5 s or more between its lines, and a line holds word
-// spaces of 7 units and a hand's pauses of two or three of them.
+// spaces of 7 units and a hand's pauses of two or three of them (a stretch is cut at its
+// pauses only where that gives more beacon lines). Not 15 units: at 12 WPM the beacon's
+// shortest pause is 15, and two lines of a stretch heard with a unit 3 % long were joined
+// at 14.9, the second heard with the first's dash weight as other characters.
 constexpr double kLinePauseSeconds = 1.2;
-constexpr double kLinePauseUnits = 15;
+constexpr double kLinePauseUnits = 12;
 // Above this energy per unit over the noise density (about -6 dB in 2,500 Hz at 20 WPM) a
 // fading line's first search allows for fades within the blind amplitude's reach; below it
 // the level is known too roughly for a fade to be told from noise, and allowing for one

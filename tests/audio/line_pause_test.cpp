@@ -43,4 +43,28 @@ TEST(LinesAPauseApart, EachIsHeardWithItsOwnTiming) {
     EXPECT_GE(heardAsSent, 7) << misheard;
 }
 
+// At 12 WPM, the beacon's slowest, its shortest pause between lines (1.5 s) is 15 units:
+// heard with a unit a few percent long, two lines of one stretch measured under 15 units
+// apart and were heard as one, the frame with the plain line's dash weight.
+TEST(LinesAPauseApart, TheShortestPauseCutsAtTheSlowestSpeed) {
+    const std::string plain = "AS1 CKP2L4V AEFB";
+    const std::string frame = "AS2 4C9FA6 5 9B57 47 F";
+    int heardAsSent = 0;
+    std::string misheard;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const bool heavier = seed % 2 == 0;
+        std::vector<bool> on = keying(plain, 50, heavier ? 3.3 : 2.7, 0.75);
+        const std::vector<bool> second = keying(frame, 50, heavier ? 2.7 : 3.3, 0.75);
+        on.insert(on.end(), second.begin(), second.end());
+        std::string heard;
+        for (const DecodedLine& l : decodeStretch(withNoise(on, 1.0, seed), LineDecoderOptions{}))
+            heard += l.text + "|";
+        if (heard == plain + "|" + frame + "|")
+            ++heardAsSent;
+        else
+            misheard += "seed " + std::to_string(seed) + ": " + heard + "\n";
+    }
+    EXPECT_GE(heardAsSent, 5) << misheard;
+}
+
 } // namespace
