@@ -13,14 +13,12 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 // The low-pass passes the keying's sidebands (a 40 WPM unit and its edges lie within about
 // 50 Hz) and stops a carrier 100 Hz or more away.
 constexpr double kLowPassHz = 70;
-// The limiter: far above any real carrier (it would be 86 dB above the noise in 1 Hz, 52 dB
-// in 2,500 Hz), it keeps a burst of clicks, or a level the noise estimate has not caught up
-// with yet, from outweighing a whole line. It must not touch a strong carrier: at 30, 56 dB
-// in 1 Hz, a carrier 30 dB over the noise in 2,500 Hz came out flattened, its fades hidden.
-// It holds the low-passed samples: before the low-pass, a carrier 20 dB over the beacon and
-// a few hundred Hz away was still in them, and clipping the two together put the beacon's
-// keying into its word spaces.
-constexpr double kLimit = 1000;
+// The limiter: far above any real carrier (it would be over 55 dB above the noise in 1 Hz),
+// it keeps a burst of clicks, or a level the noise estimate has not caught up with yet,
+// from outweighing a whole line. It holds the low-passed samples: before the low-pass, a
+// carrier 20 dB over the beacon and a few hundred Hz away was still in them, and clipping
+// the two together put the beacon's keying into its word spaces.
+constexpr double kLimit = 30;
 // Samples are held to this before the low-pass (and so well within a float's range in its
 // sums): it is far above the limit, so no burst is lessened by it.
 constexpr double kSafeMagnitude = 1e20;

@@ -98,10 +98,9 @@ SearchResult searchBest(std::span<const double> power,
     if (best.score > kNoScore) {
         bestTiming = timingFromElements(prefix, heard, best.chars);
         if (traceOn(1))
-            std::fprintf(stderr,
-                         "elements: unit %.2f weight %.2f -> %.2f %.2f, power spread %.2f%s\n",
+            std::fprintf(stderr, "elements: unit %.2f weight %.2f -> %.2f %.2f\n",
                          heard.timing.unit, heard.timing.weight, bestTiming.unit,
-                         bestTiming.weight, spread, strong ? ", strong" : "");
+                         bestTiming.weight);
     }
     const PhaseReference phase(prefix, heard, best.chars,
                                static_cast<int>(std::lround(kPhaseReachSeconds * rate)));

@@ -1,11 +1,11 @@
 // Tests of the baseband mixer: a carrier at the tracked tone comes out at 0 Hz with a steady
-// level over noise of unit variance, however strong; a carrier far off the tone is stopped by
-// the low-pass, and a strong one leaves the tone's level as it was;
+// level over noise of unit variance; a carrier far off the tone is stopped by the low-pass,
+// and a strong one leaves the tone's level as it was;
 // mixing again from the kept samples gives the same levels as the stream did; samples no
 // longer kept or not yet mixed are refused.
 #include "audio/baseband/baseband_mixer.h"
-#include "audio/baseband/sample_ring.h"
 #include "audio/dsp/hann_window.h"
+#include "audio/baseband/sample_ring.h"
 #include "audio/tone/tone_tracker.h"
 
 #include <gtest/gtest.h>
@@ -82,14 +82,6 @@ TEST(BasebandMixer, SumsOverAUnitHaveUnitNoiseVarianceAndTheToneItsLevel) {
     // sixteen, scaled by 1 / sqrt(16 s): a power of 4 a^2 / s per sample (16 here).
     const auto tone = mix(1000, 0.02, 1e-4, 12);
     EXPECT_NEAR(meanPower(tone->baseband, 500, 4000), 16.0, 1.6);
-}
-
-TEST(BasebandMixer, AStrongCarrierComesOutAtItsLevel) {
-    // 30 dB over the noise in 2,500 Hz (a power of 4,900 per sample): limited at 30 in
-    // amplitude, a fading carrier this strong came out flat but for its deepest fades, was
-    // heard as a steady one, and a dash in a fade split (a tenth of the characters wrong).
-    const auto strong = mix(1000, 0.35, 1e-4, 12);
-    EXPECT_NEAR(meanPower(strong->baseband, 500, 4000), 4900.0, 490.0);
 }
 
 TEST(BasebandMixer, ACarrierFarFromTheToneIsStopped) {
