@@ -1,6 +1,8 @@
 // The carrier's phase from the elements heard.
 #include "audio/keying/carrier_phase.h"
 
+#include "audio/keying/element_spans.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,15 +27,8 @@ PhaseReference::PhaseReference(const std::vector<std::complex<double>>& prefix,
     if (m <= 0 || chars.empty())
         return;
     std::vector<bool> on(static_cast<std::size_t>(m), false);
-    const double frame = model.timing.unit / kFramesPerUnit;
-    for (const CharEvent& ev : chars) {
-        const int s0 = static_cast<int>(std::lround(ev.frame * frame));
-        for (const Element& el : model.templates[ev.symbol].elements) {
-            const int a = std::clamp(s0 + el.offset, 0, m);
-            const int b = std::clamp(s0 + el.offset + el.length, 0, m);
-            std::fill(on.begin() + a, on.begin() + b, true);
-        }
-    }
+    forEachElement(model, chars, m,
+                   [&on](int a, int b) { std::fill(on.begin() + a, on.begin() + b, true); });
     marked_.assign(static_cast<std::size_t>(m) + 1, 0);
     count_.assign(static_cast<std::size_t>(m) + 1, 0);
     for (int i = 0; i < m; ++i) {
