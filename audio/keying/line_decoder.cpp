@@ -341,10 +341,13 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& s
     std::vector<DecodedLine> lines = decodeLines(y, options, false, report, &coarse);
     // The warp serves a sender whose speed moves: a hand sending plain text. The beacon's
     // keyer holds its speed, and a stretch that holds one of its frames is heard as it is, as
-    // is one heard with a beacon line when warped (two stations keying in turn at their own
-    // speeds would pass for one that changes speed, and be heard as one line). Free text
+    // is one heard with a tagged beacon line when warped (two stations keying in turn at their
+    // own speeds would pass for one that changes speed, and be heard as one line). Free text
     // heard with a tag before the warp does not count: the grammar expects a tag, and read
-    // "AS1" into the start of a hand's contact heard with the wrong unit.
+    // "AS1" into the start of a hand's contact heard with the wrong unit. Nor does a frame's
+    // body heard after it: a hand's characters standing apart like words are one-character
+    // words, mostly hex ("B D 7 M 5 9 9 C ALL ? F B"), and its line was kept as heard
+    // unwarped ("B D KS K 599 C ETFEAI UD FB").
     const auto any = [](const std::vector<DecodedLine>& ls, bool (*test)(std::string_view)) {
         return std::any_of(ls.begin(), ls.end(),
                            [test](const DecodedLine& l) { return test(l.text); });
@@ -361,7 +364,7 @@ std::vector<DecodedLine> decodeStretch(const std::vector<std::complex<float>>& s
     warpedOptions.unitGuess = 0;
     std::vector<DecodedLine> warped =
         decodeLines(warpedStretch, warpedOptions, true, report ? &warpedReport : nullptr);
-    if (any(warped, looksLikeBeacon))
+    if (any(warped, isBeaconLine))
         return lines;
     for (DecodedLine& line : warped) {
         line.begin = warp.sourceOf(line.begin);

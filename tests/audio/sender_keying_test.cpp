@@ -184,16 +184,26 @@ TEST(SenderKeying, TheWarpFollowsASwingToTheStretchsEnds) {
     }
 }
 
-// A call made of hex letters and a digit ("A1EE") does not make a hand's contact pass for
-// the beacon's frame, which is never warped: the line was heard unwarped, as garbage.
-TEST(SenderKeying, AHandSendingACallOfHexLettersIsWarpedToo) {
-    const std::string text = "CQ CQ DE A1EE A1EE A1EE K";
-    for (unsigned seed : {1u, 2u}) {
-        const Baseband y = withNoise(swingingKeying(text, 30, 0.2, 6), 2.0, seed);
-        const std::string heard = compact(heardText(y));
-        EXPECT_NE(heard.find("CQCQDEA1EEA1EEA1EE"), std::string::npos)
-            << "seed " << seed << ": " << heard;
-    }
+// A hand's contact does not pass for the beacon's frame, which is never warped, when it
+// holds a call made of hex letters and a digit ("A1EE"), nor when its characters stand
+// apart like words, most of them then one-character hex words ("B D 7 M 5 9 9 C ALL ? F B"
+// heard warped): the line was heard unwarped, as garbage.
+TEST(SenderKeying, AHandSendingHexLikeCharactersIsWarpedToo) {
+    const std::vector<double> even{1.0};
+    const std::vector<double> apart{2.1, 1.9, 2.3, 2.0, 1.8, 2.2};
+    const struct {
+        std::string text;
+        const std::vector<double>& gaps;
+        std::string heardAsSent; // what must come out as sent
+    } cases[] = {{"CQ CQ DE A1EE A1EE A1EE K", even, "CQCQDEA1EEA1EEA1EE"},
+                 {"BD7M 599 CALL ? FB BK", apart, "BD7M599CALL?FB"}};
+    for (const auto& c : cases)
+        for (unsigned seed : {1u, 2u}) {
+            const Baseband y = withNoise(swingingKeying(c.text, 30, 0.2, 6, c.gaps), 2.0, seed);
+            const std::string heard = compact(heardText(y));
+            EXPECT_NE(heard.find(c.heardAsSent), std::string::npos)
+                << c.text << ", seed " << seed << ": " << heard;
+        }
 }
 
 // A keyer's speed holds: its local units scatter only by what noise does to the hard
