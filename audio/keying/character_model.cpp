@@ -99,10 +99,10 @@ std::vector<float> withSlack(const std::vector<float>& table, double slack) {
 // A transmitter that chirps as it keys down, or drifts between elements, puts an element
 // some hertz off the tone followed (one satellite's elements scatter by about 10 Hz, and
 // chirp by some 30 Hz over their first 60 ms): over a piece of a unit the carrier then turns
-// by a cycle or more and sums to little. A piece is
-// also weighed at these offsets (cycles per unit either side), with this prior weight in
-// all; between them they reach 1.5 cycles a unit off. Chosen on one satellite's recording
-// and its measured scatter, not on the synthesised conditions.
+// by a cycle or more and sums to little. A piece is also weighed at these offsets (cycles
+// per unit either side), with this prior weight in all; between them they reach 1.5 cycles
+// a unit off. Chosen on one satellite's recording and its measured scatter, not on the
+// synthesised conditions.
 constexpr std::array<double, 3> kOffsetCyclesPerUnit{0.5, 1.0, 1.5};
 constexpr double kOffsetWeight = 0.05;
 

@@ -1,10 +1,7 @@
 // Fitting the unit and dash weight to the places of the elements heard.
 #include "audio/keying/element_timing.h"
 
-#include "audio/keying/morse_table.h"
-
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace kestavo::audio {
@@ -123,16 +120,14 @@ Timing timingFromElements(const std::vector<std::complex<double>>& prefix,
     std::vector<Place> places;
     int characters = 0;
     for (std::size_t c = 0; c < chars.size(); ++c) {
-        const std::string_view code = kMorseCodes[chars[c].symbol].elements;
         const std::vector<Element>& elements = model.templates[chars[c].symbol].elements;
-        if (code.size() < 2)
+        if (elements.size() < 2)
             continue;
         ++characters;
         const int s0 = static_cast<int>(std::lround(chars[c].frame * frame));
         double dots = 0, dashes = 0;
-        for (std::size_t k = 0; k < code.size(); ++k) {
-            const bool dot = code[k] == '.';
-            const Element& el = elements[k];
+        for (const Element& el : elements) {
+            const bool dot = !el.dash;
             places.push_back({static_cast<int>(c),
                               foundMiddle(prefix, s0 + el.offset, el.length, reach),
                               dots + (dot ? 0.5 : 0), dashes + (dot ? 0 : 0.5)});
